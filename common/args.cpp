@@ -1,0 +1,117 @@
+#include "common/args.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string_view>
+
+#include "common/line_reader.h"
+
+namespace zum {
+
+void out_of_memory() {
+  std::fputs("out of memory\n", stderr);
+  // Scratch files are unlinked as soon as they exist, so nothing is left behind.
+  std::_Exit(1);
+}
+
+namespace {
+
+char* copy_word(std::string_view word) {
+  char* copy = static_cast<char*>(std::malloc(word.size() + 1));
+  if (copy == nullptr) out_of_memory();
+  std::memcpy(copy, word.data(), word.size());
+  copy[word.size()] = '\0';
+  return copy;
+}
+
+class WordList {
+ public:
+  void append(std::string_view word) {
+    char** grown = static_cast<char**>(std::realloc(words_, sizeof(char*) * (count_ + 1)));
+    if (grown == nullptr) out_of_memory();
+    words_ = grown;
+    words_[count_++] = copy_word(word);
+  }
+  int count() const { return count_; }
+  char** release() { return words_; }
+
+ private:
+  char** words_ = nullptr;
+  int count_ = 0;
+};
+
+bool is_separator(char c) { return c == ' ' || c == '\t' || c == '\n'; }
+
+int open_arg_file(const char* name) {
+  int fd = ::open(name, O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return -1;
+  struct stat st;
+  if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+    ::close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+// Appends the words of one argument file; a word that begins with "#" ends its line.
+void append_file_words(const char* name, WordList& list) {
+  int fd = open_arg_file(name);
+  if (fd < 0) {
+    std::fprintf(stderr, "can't open %s\n", name);
+    return;
+  }
+  LineReader reader(fd);
+  std::string_view line;
+  LineReader::Status status;
+  while ((status = reader.next(line)) == LineReader::Status::line) {
+    std::size_t i = 0;
+    while (i < line.size()) {
+      while (i < line.size() && is_separator(line[i])) ++i;
+      std::size_t start = i;
+      while (i < line.size() && !is_separator(line[i])) ++i;
+      if (start == i) break;
+      if (line[start] == '#') break;
+      list.append(line.substr(start, i - start));
+    }
+  }
+  if (status == LineReader::Status::error)
+    std::fprintf(stderr, "can't read %s: %s\n", name, std::strerror(reader.error()));
+}
+
+}  // namespace
+
+bool is_arg_file_name(const char* word) {
+  if (word[0] == '-') return false;
+  std::string_view w(word);
+  std::size_t at = w.find(".arg");
+  if (at == std::string_view::npos) at = w.find(".ARG");
+  return at != std::string_view::npos && at + 4 == w.size();
+}
+
+char** expand_args(int* argc, char** argv) {
+  WordList list;
+  for (int i = 0; i < *argc; ++i) {
+    if (is_arg_file_name(argv[i]))
+      append_file_words(argv[i], list);
+    else
+      list.append(argv[i]);
+  }
+  *argc = list.count();
+  return list.release();
+}
+
+void free_args(int argc, char** argv) {
+  for (int i = 0; i < argc; ++i) std::free(argv[i]);
+  std::free(argv);
+}
+
+Args::Args(int ac, char** av) : argc(ac), argv(expand_args(&argc, av)) {}
+
+Args::~Args() { free_args(argc, argv); }
+
+}  // namespace zum

@@ -1,0 +1,85 @@
+#include "common/line_reader.h"
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+namespace zum {
+
+namespace {
+constexpr std::size_t initial_capacity = 128 * 1024;
+}
+
+LineReader::LineReader(int fd, bool owns)
+    : fd_(fd), owns_(owns), buf_(new char[initial_capacity]), cap_(initial_capacity) {
+  if (fd_ < 0) at_eof_ = true;
+}
+
+LineReader::~LineReader() {
+  if (owns_ && fd_ >= 0) ::close(fd_);
+}
+
+// Reads more bytes behind the pending ones, making room first. False at end of file or error.
+bool LineReader::fill() {
+  if (begin_ > 0) {
+    std::memmove(buf_.get(), buf_.get() + begin_, end_ - begin_);
+    end_ -= begin_;
+    begin_ = 0;
+  }
+  if (end_ == cap_) {
+    // A line longer than the buffer: grow it, so that no line is ever split.
+    std::unique_ptr<char[]> bigger(new char[cap_ * 2]);
+    std::memcpy(bigger.get(), buf_.get(), end_);
+    buf_ = std::move(bigger);
+    cap_ *= 2;
+  }
+  for (;;) {
+    ssize_t got = ::read(fd_, buf_.get() + end_, cap_ - end_);
+    if (got > 0) {
+      end_ += static_cast<std::size_t>(got);
+      return true;
+    }
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) error_ = errno;
+    at_eof_ = true;
+    return false;
+  }
+}
+
+LineReader::Status LineReader::next(std::string_view& line) {
+  for (;;) {
+    const std::size_t pending = end_ - begin_;
+    if (scanned_ < pending) {
+      const char* from = buf_.get() + begin_;
+      const void* nl = std::memchr(from + scanned_, '\n', pending - scanned_);
+      if (nl != nullptr) {
+        const std::size_t len = static_cast<std::size_t>(static_cast<const char*>(nl) - from);
+        line = std::string_view(from, len);
+        begin_ += len + 1;
+        scanned_ = 0;
+        ++line_number_;
+        return Status::line;
+      }
+      scanned_ = pending;
+    }
+    if (at_eof_ || !fill()) {
+      if (error_ != 0 && !error_returned_) {
+        // What was read before the failure is not a line: the reader gives it up.
+        error_returned_ = true;
+        begin_ = end_ = scanned_ = 0;
+        return Status::error;
+      }
+      if (begin_ < end_) {
+        line = std::string_view(buf_.get() + begin_, end_ - begin_);
+        begin_ = end_;
+        scanned_ = 0;
+        ++line_number_;
+        return Status::line;
+      }
+      return Status::end;
+    }
+  }
+}
+
+}  // namespace zum

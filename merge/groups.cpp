@@ -1,0 +1,77 @@
+#include "merge/groups.h"
+
+#include <cstdio>
+#include <string>
+
+#include "merge/polylist.h"
+
+namespace zum {
+
+count_t index_line_count(std::string_view header) {
+  std::size_t k = header.size();  // bytes not yet passed by the backward scan
+  while (k > 0 && is_space(header[k - 1])) --k;
+  while (k > 0 && is_digit(header[k - 1])) --k;
+  while (k > 0 && is_space(header[k - 1])) --k;
+  while (k > 0 && is_digit(header[k - 1])) --k;
+  return leading_int(header.substr(k > 0 ? k - 1 : 0), 0);
+}
+
+void rewrite_index_line(std::string_view line, count_t poly_total, Writer& out) {
+  std::size_t j = shift_polygon_list(line, poly_total, out);
+  out.write(line.substr(j));
+}
+
+void merge_groups(ModelReader& grp_in, Run& run, Input& in) {
+  bool virgin = true;
+  count_t nline = 0;     // index lines the current record announces
+  count_t line_cnt = 0;  // index lines of the current record taken so far
+  std::string_view line;
+  Writer& out = run.grp_tmp.out();
+  // The declared number of groups does not limit the reading: every record is merged.
+  while (grp_in.next(line)) {
+    if (virgin) {
+      in.ngrp = leading_int(line, in.ngrp);
+      virgin = false;
+      nline = 0;
+    } else if (nline <= 0) {
+      nline = index_line_count(line);
+      line_cnt = 0;
+      out.line(line);
+      ++run.grp_lines;
+    } else {
+      rewrite_index_line(line, run.poly_total, out);
+      out.put('\n');
+      ++run.grp_lines;
+      if (++line_cnt >= nline) nline = line_cnt = 0;
+    }
+  }
+}
+
+void add_own_group(Run& run, Input& in, bool verbose) {
+  if (verbose) {
+    std::string notice = "new group '" + run.in_base + "' created.\n";
+    std::fwrite(notice.data(), 1, notice.size(), stdout);
+  }
+  Writer& out = run.grp_tmp.out();
+  out.write(run.in_base);
+  out.write(" 1 ");
+  write_int(out, in.npoly);
+  out.put('\n');
+  write_int(out, run.poly_total);
+  out.put('-');
+  write_wide(out, static_cast<__int128>(run.poly_total) + in.npoly - 1);
+  out.put('\n');
+  run.grp_lines += 2;
+  in.ngrp = add_counts(in.ngrp, 1);
+}
+
+bool write_group_file(Run& run, Writer& grp_out) {
+  grp_out.line("@GRP940102");
+  grp_out.line("# Number of Group");
+  write_int(grp_out, run.grp_total);
+  grp_out.put('\n');
+  grp_out.line("# Group list");
+  return run.grp_tmp.copy_to(grp_out);
+}
+
+}  // namespace zum

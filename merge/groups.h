@@ -1,0 +1,23 @@
+#pragma once
+// The group file: a count line, then group records, each a header line and its index lines.
+#include <string_view>
+
+#include "common/writer.h"
+#include "merge/lines.h"
+#include "merge/run.h"
+
+namespace zum {
+
+// The number of index lines a header line announces: its second-to-last number, found by
+// scanning back from the end; 0 when the header has no such number standing apart.
+count_t index_line_count(std::string_view header);
+
+// Writes an index line with its polygon list shifted by `poly_total`. No newline is written.
+void rewrite_index_line(std::string_view line, count_t poly_total, Writer& out);
+
+void merge_groups(ModelReader& grp_in, Run& run, Input& in);
+// Appends the input's own group, holding all its polygons; announced in verbose mode.
+void add_own_group(Run& run, Input& in, bool verbose);
+bool write_group_file(Run& run, Writer& grp_out);
+
+}  // namespace zum

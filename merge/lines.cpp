@@ -1,0 +1,48 @@
+#include "merge/lines.h"
+
+#include <cstring>
+
+#include "merge/numbers.h"
+#include "merge/report.h"
+
+namespace zum {
+
+void ModelReader::attach(int fd, std::string name) {
+  lines_ = std::make_unique<LineReader>(fd);
+  name_ = std::move(name);
+  failed_ = false;
+}
+
+bool ModelReader::next(std::string_view& line) {
+  if (!lines_) return false;
+  std::string_view raw;
+  for (;;) {
+    LineReader::Status status = lines_->next(raw);
+    if (status == LineReader::Status::end) return false;
+    if (status == LineReader::Status::error) {
+      failed_ = true;
+      report({"can't read ", name_, ": ", std::strerror(lines_->error())});
+      return false;
+    }
+    std::size_t i = 0;
+    while (i < raw.size() && is_space(raw[i])) ++i;
+    if (i == raw.size()) continue;
+    char first = raw[i];
+    if (first == '#' || first == '@' || first == '\0') continue;
+    line = raw.substr(i);
+    return true;
+  }
+}
+
+bool starts_with_keyword(std::string_view line, std::string_view keyword) {
+  if (line.size() < keyword.size()) return false;
+  for (std::size_t i = 0; i < keyword.size(); ++i) {
+    char a = line[i], b = keyword[i];
+    if (a >= 'a' && a <= 'z') a = static_cast<char>(a - 'a' + 'A');
+    if (b >= 'a' && b <= 'z') b = static_cast<char>(b - 'a' + 'A');
+    if (a != b) return false;
+  }
+  return true;
+}
+
+}  // namespace zum

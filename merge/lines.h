@@ -1,0 +1,36 @@
+#pragma once
+// The line-reading rule: the one way every input text file of a model is read.
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "common/line_reader.h"
+
+namespace zum {
+
+class ModelReader {
+ public:
+  ModelReader() = default;
+  // Reads `fd`, which it then owns; `name` is what messages call the file.
+  void attach(int fd, std::string name);
+  bool is_open() const { return lines_ != nullptr; }
+
+  // The next data line: white space in front of it dropped, and skipped are the lines that are
+  // then empty or begin with "#", "@" or a NUL byte. False at the end of the file, and after a
+  // read error, which is reported once on the error stream.
+  bool next(std::string_view& line);
+
+  long long line_number() const { return lines_ ? lines_->line_number() : 0; }
+  bool failed() const { return failed_; }
+  const std::string& name() const { return name_; }
+
+ private:
+  std::unique_ptr<LineReader> lines_;
+  std::string name_;
+  bool failed_ = false;
+};
+
+// True when `line` begins with `keyword`, compared without regard to case.
+bool starts_with_keyword(std::string_view line, std::string_view keyword);
+
+}  // namespace zum

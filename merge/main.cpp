@@ -1,0 +1,85 @@
+// zumcat: concatenates 3-D models into one.
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <new>
+
+#include "common/args.h"
+#include "merge/driver.h"
+
+namespace {
+
+constexpr const char* banner = "zumcat: concatenates 3-D models into one";
+constexpr const char* version = "Version 1.05";
+
+void usage(const char* progname) {
+  std::fprintf(stderr, "%s\nusage: %s [-h] [-v] [-o basename] [*.arg...] zumfile [zumfile2...]\n",
+               version, progname);
+}
+
+void help() {
+  std::fputs(
+      "-h: show this message\n"
+      "-v: verbose mode\n"
+      "-o filename: name the output ZUM file\n",
+      stderr);
+}
+
+int run(int argc, char** argv) {
+  zum::Args args(argc, argv);
+  if (args.argc == 0) {
+    // Only the program's own name taken for an empty argument file gets here.
+    usage("zumcat");
+    return 1;
+  }
+  const char* progname = args.argv[0];
+  if (const char* slash = std::strrchr(progname, '/')) progname = slash + 1;
+  if (args.argc < 2) {
+    usage(progname);
+    return 1;
+  }
+  zum::verbose = 0;
+  zum::outfile = nullptr;
+  int cursor = 1;
+  for (; cursor < args.argc; ++cursor) {
+    const char* word = args.argv[cursor];
+    if (std::strcmp(word, "-h") == 0) {
+      usage(progname);
+      help();
+      return 0;
+    }
+    if (std::strcmp(word, "-v") == 0) {
+      zum::verbose = 1;
+    } else if (std::strcmp(word, "-o") == 0) {
+      if (cursor + 1 == args.argc) {
+        std::fputs("filename missing\n", stderr);
+        usage(progname);
+        return 1;
+      }
+      zum::outfile = args.argv[++cursor];
+    } else if (word[0] == '-' || word[0] == '+') {
+      std::fprintf(stderr, "unknown option '%s'\n", word);
+      usage(progname);
+      return 1;
+    } else {
+      break;  // the first input name
+    }
+  }
+  int status = zum::doit(args.argc - cursor, args.argv + cursor);
+  if (std::fflush(stdout) != 0) {
+    std::fprintf(stderr, "can't write standard output: %s\n", std::strerror(errno));
+    status = 1;
+  }
+  return status;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::fprintf(stderr, "%s\n", banner);
+  try {
+    return run(argc, argv);
+  } catch (const std::bad_alloc&) {
+    zum::out_of_memory();
+  }
+}

@@ -1,0 +1,18 @@
+#pragma once
+// The material file: a count line, then one record per line.
+#include <string_view>
+
+#include "common/writer.h"
+#include "merge/lines.h"
+#include "merge/run.h"
+
+namespace zum {
+
+// Writes one material record with its polygon list shifted by `poly_total` and, for the
+// textured types T, D and H, its texture index shifted by `tex_total`. No newline is written.
+void rewrite_material(std::string_view line, count_t poly_total, count_t tex_total, Writer& out);
+
+void merge_materials(ModelReader& mat_in, Run& run, Input& in);
+bool write_material_file(Run& run, Writer& mat_out);
+
+}  // namespace zum

@@ -1,0 +1,83 @@
+#include "merge/names.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "merge/report.h"
+
+namespace zum {
+
+namespace {
+
+// Opens `name`, refusing names the system would cut short at a NUL byte.
+int open_name(const std::string& name, int flags, int& error) {
+  if (name.find('\0') != std::string::npos) {
+    error = EINVAL;
+    return -1;
+  }
+  int fd = ::open(name.c_str(), flags | O_CLOEXEC, 0666);
+  if (fd < 0) error = errno;
+  return fd;
+}
+
+void report_open_failure(const std::string& name, int error) {
+  report({"can't open ", name});
+  report_error(name, error);
+}
+
+}  // namespace
+
+std::string basename(std::string_view s) {
+  std::size_t dot = s.rfind('.');
+  return std::string(dot == std::string_view::npos ? s : s.substr(0, dot));
+}
+
+std::string fullname(std::string_view org_name, const char* ext) {
+  std::string name(org_name);
+  if (ext != nullptr) {
+    name.push_back('.');
+    name.append(ext);
+  }
+  return name;
+}
+
+BOOL in_open(ModelReader& s, std::string_view base, const char* ext) {
+  std::string name = fullname(base, ext);
+  int error = 0;
+  int fd = open_name(name, O_RDONLY, error);
+  if (fd >= 0) {
+    // A directory opens, but its reads fail: refuse it here, like any file that can't be read.
+    struct stat st;
+    if (::fstat(fd, &st) != 0)
+      error = errno;
+    else if (S_ISDIR(st.st_mode))
+      error = EISDIR;
+    if (error != 0) {
+      ::close(fd);
+      fd = -1;
+    }
+  }
+  if (fd < 0) {
+    report_open_failure(name, error);
+    return 0;
+  }
+  s.attach(fd, name);
+  return 1;
+}
+
+BOOL out_open(Writer& s, std::string_view base, const char* ext) {
+  std::string name = fullname(base, ext);
+  int error = 0;
+  int fd = open_name(name, O_WRONLY | O_CREAT | O_TRUNC, error);
+  if (fd < 0) {
+    report_open_failure(name, error);
+    return 0;
+  }
+  s.attach(fd, name);
+  return 1;
+}
+
+}  // namespace zum

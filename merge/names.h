@@ -1,0 +1,22 @@
+#pragma once
+// File names of a model and the opening of its files.
+#include <string>
+#include <string_view>
+
+#include "common/compat.h"
+#include "common/writer.h"
+#include "merge/lines.h"
+
+namespace zum {
+
+// The name without its last "." and what follows; the search covers directory parts too.
+std::string basename(std::string_view s);
+// `org_name`, ".", `ext`; `org_name` alone when `ext` is null.
+std::string fullname(std::string_view org_name, const char* ext);
+
+// Open an input file (read only, never created) or an output file (created or emptied) named
+// fullname(base, ext). A failed open writes "can't open <name>" and the system's report.
+BOOL in_open(ModelReader& s, std::string_view base, const char* ext);
+BOOL out_open(Writer& s, std::string_view base, const char* ext);
+
+}  // namespace zum

@@ -1,0 +1,74 @@
+#include "merge/polygons.h"
+
+#include <string>
+
+#include "merge/report.h"
+
+namespace zum {
+
+bool write_polygon_line(std::string_view line, count_t vert_total, count_t norm_total,
+                        Writer& out) {
+  // flag, four vertex indices, four normal indices
+  count_t field[9] = {};
+  std::size_t pos = 0;
+  int got = 0;
+  while (got < 9 && read_int(line, pos, field[got])) ++got;
+  write_hex(out, field[0]);
+  for (int k = 1; k < 9; ++k) {
+    out.put(' ');
+    write_wide(out, static_cast<__int128>(field[k]) + (k <= 4 ? vert_total : norm_total));
+  }
+  out.put('\n');
+  return got == 9;
+}
+
+void merge_polygons(ModelReader& ply_in, Run& run, Input& in) {
+  bool virgin = true;
+  count_t vert_cnt = 0, norm_cnt = 0, poly_cnt = 0;
+  std::string_view line;
+  while (ply_in.next(line)) {
+    if (virgin) {
+      // Up to three counts; those the line doesn't give keep their values.
+      std::size_t pos = 0;
+      if (read_int(line, pos, in.nvert) && read_int(line, pos, in.nnorm))
+        read_int(line, pos, in.npoly);
+      virgin = false;
+    } else if (vert_cnt < in.nvert) {
+      run.vert_tmp.out().line(line);
+      ++run.vert_lines;
+      ++vert_cnt;
+    } else if (norm_cnt < in.nnorm) {
+      run.norm_tmp.out().line(line);
+      ++run.norm_lines;
+      ++norm_cnt;
+    } else if (poly_cnt < in.npoly) {
+      if (!write_polygon_line(line, run.vert_total, run.norm_total, run.poly_tmp.out())) {
+        report({ply_in.name(), ":", std::to_string(ply_in.line_number()),
+                ": polygon line does not hold nine integers; the missing ones are written as 0"});
+      }
+      ++run.poly_lines;
+      ++poly_cnt;
+    } else {
+      break;  // data lines after the last declared polygon are not read
+    }
+  }
+}
+
+bool write_polygon_file(Run& run, Writer& ply_out) {
+  ply_out.line("@PLY940102");
+  ply_out.line("# Number of Items");
+  write_int(ply_out, run.vert_total);
+  ply_out.put(' ');
+  write_int(ply_out, run.norm_total);
+  ply_out.put(' ');
+  write_int(ply_out, run.poly_total);
+  ply_out.put('\n');
+  ply_out.line("# Vertex");
+  if (!run.vert_tmp.copy_to(ply_out)) return false;
+  ply_out.line("# Normal");
+  if (!run.norm_tmp.copy_to(ply_out)) return false;
+  ply_out.line("# Polygon");
+  return run.poly_tmp.copy_to(ply_out);
+}
+
+}  // namespace zum

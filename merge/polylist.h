@@ -1,0 +1,17 @@
+#pragma once
+// The polygon list that opens material records and group index lines: decimal polygon numbers
+// joined by "-" (a range) or "," (a list).
+#include <cstddef>
+#include <string_view>
+
+#include "common/writer.h"
+#include "merge/numbers.h"
+
+namespace zum {
+
+// Writes the polygon list at the start of `line` with every number shifted by `offset`: white
+// space in front of a separator is kept, white space after one is dropped. Returns the position
+// of the first byte of `line` not yet written.
+std::size_t shift_polygon_list(std::string_view line, count_t offset, Writer& out);
+
+}  // namespace zum

@@ -1,0 +1,28 @@
+#pragma once
+// The state of one merge run and of the input being read.
+#include <string>
+
+#include "merge/numbers.h"
+#include "merge/scratch.h"
+
+namespace zum {
+
+// Owned by the driver for one run. While an input is read, the totals are the offsets of its
+// indices: they hold the earlier inputs alone. The line counters say what each scratch holds.
+struct Run {
+  count_t vert_total = 0, norm_total = 0, poly_total = 0;
+  count_t mat_total = 0, grp_total = 0, tex_total = 0;
+  count_t vert_lines = 0, norm_lines = 0, poly_lines = 0;
+  count_t mat_lines = 0, grp_lines = 0, tex_lines = 0;
+  tmp_stream vert_tmp, norm_tmp, poly_tmp, mat_tmp, grp_tmp, tex_tmp;
+  std::string out_base;
+  std::string in_base;  // the current input's base name
+  bool read_failed = false;  // an input could not be read to its end
+};
+
+// The declared counts of the input being read; they reach the totals when it is done.
+struct Input {
+  count_t nvert = 0, nnorm = 0, npoly = 0, nmat = 0, ngrp = 0, ntex = 0;
+};
+
+}  // namespace zum
