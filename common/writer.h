@@ -35,6 +35,13 @@ class Writer {
     write(s);
     put('\n');
   }
+  // Room for `n` bytes at the returned pointer, `n` at most 64 KiB: text made there in place is
+  // taken by `advance` with the end of what was made, without a copy.
+  char* room(std::size_t n) {
+    if (cap_ - pos_ < n) spill();
+    return buf_.get() + pos_;
+  }
+  void advance(char* end) { pos_ = static_cast<std::size_t>(end - buf_.get()); }
 
   // Hands the buffered bytes to the system. False once anything has failed.
   bool flush();

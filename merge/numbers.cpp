@@ -88,9 +88,8 @@ count_t leading_int(std::string_view s, count_t fallback) {
 }
 
 void write_int(Writer& out, count_t value) {
-  char text[24];
-  auto res = std::to_chars(text, text + sizeof text, value);
-  out.write(std::string_view(text, static_cast<std::size_t>(res.ptr - text)));
+  char* text = out.room(24);
+  out.advance(std::to_chars(text, text + 24, value).ptr);
 }
 
 void write_wide(Writer& out, __int128 value) {
@@ -112,9 +111,8 @@ void write_wide(Writer& out, __int128 value) {
 }
 
 void write_hex(Writer& out, count_t value) {
-  char text[24];
-  auto res = std::to_chars(text, text + sizeof text, static_cast<std::uint64_t>(value), 16);
-  out.write(std::string_view(text, static_cast<std::size_t>(res.ptr - text)));
+  char* text = out.room(24);
+  out.advance(std::to_chars(text, text + 24, static_cast<std::uint64_t>(value), 16).ptr);
 }
 
 void write_shifted(Writer& out, std::string_view digits, count_t offset) {
