@@ -88,8 +88,7 @@ count_t leading_int(std::string_view s, count_t fallback) {
 }
 
 void write_int(Writer& out, count_t value) {
-  char* text = out.room(24);
-  out.advance(std::to_chars(text, text + 24, value).ptr);
+  out.advance(put_int(out.room(24), value));
 }
 
 void write_wide(Writer& out, __int128 value) {

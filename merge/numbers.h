@@ -25,6 +25,60 @@ bool read_int(std::string_view s, std::size_t& pos, count_t& value);
 // The integer at the start of a line, or `fallback` when the line does not begin with one.
 count_t leading_int(std::string_view s, count_t fallback);
 
+// Writes `value` in decimal at `p`, which has room for 20 bytes, and returns the end: the
+// conversion of write_int, for a rewriter that fills Writer::room itself.
+inline char* put_int(char* p, count_t value) {
+  static constexpr char pairs[] =
+      "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+      "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+      "8081828384858687888990919293949596979899";
+  static constexpr std::uint64_t pow10[] = {1ULL,
+                                            10ULL,
+                                            100ULL,
+                                            1000ULL,
+                                            10000ULL,
+                                            100000ULL,
+                                            1000000ULL,
+                                            10000000ULL,
+                                            100000000ULL,
+                                            1000000000ULL,
+                                            10000000000ULL,
+                                            100000000000ULL,
+                                            1000000000000ULL,
+                                            10000000000000ULL,
+                                            100000000000000ULL,
+                                            1000000000000000ULL,
+                                            10000000000000000ULL,
+                                            100000000000000000ULL,
+                                            1000000000000000000ULL,
+                                            10000000000000000000ULL};
+  std::uint64_t v = static_cast<std::uint64_t>(value);
+  if (value < 0) {
+    *p++ = '-';
+    v = 0 - v;
+  }
+  // The digit count from the bit length: log10(2) is about 1233 / 4096. Setting the lowest bit
+  // changes it for 0 alone, which then has one digit like the others below 10.
+  const std::uint64_t odd = v | 1;
+  const unsigned approx = (64 - static_cast<unsigned>(__builtin_clzll(odd))) * 1233 >> 12;
+  char* const end = p + approx + (odd >= pow10[approx]);
+  char* q = end;
+  while (v >= 100) {
+    const std::uint64_t pair = v % 100;
+    v /= 100;
+    q -= 2;
+    q[0] = pairs[2 * pair];
+    q[1] = pairs[2 * pair + 1];
+  }
+  if (v >= 10) {
+    q[-2] = pairs[2 * v];
+    q[-1] = pairs[2 * v + 1];
+  } else {
+    q[-1] = static_cast<char>('0' + v);
+  }
+  return end;
+}
+
 void write_int(Writer& out, count_t value);
 void write_wide(Writer& out, __int128 value);
 // Lower-case hexadecimal without prefix or leading zeros; negative flags as 64-bit patterns.
