@@ -1,13 +1,66 @@
 #include "merge/polygons.h"
 
+#include <charconv>
+#include <cstdint>
 #include <string>
 
 #include "merge/report.h"
 
 namespace zum {
 
+namespace {
+
+// Reads an optionally signed decimal of at most 18 digits after white space at `p`, as read_int
+// does; false, with `p` anywhere, where read_int would find no number or could need its limits.
+bool read_short_int(const char*& p, const char* end, count_t& value) {
+  while (p < end && is_space(*p)) ++p;
+  bool negative = false;
+  if (p < end && (*p == '+' || *p == '-')) negative = *p++ == '-';
+  const char* first = p;
+  std::uint64_t u = 0;
+  for (; p < end; ++p) {
+    const unsigned d = static_cast<unsigned char>(*p) - unsigned{'0'};
+    if (d > 9) break;
+    u = u * 10 + d;
+  }
+  if (p == first || p - first > 18) return false;
+  value = negative ? -static_cast<count_t>(u) : static_cast<count_t>(u);
+  return true;
+}
+
+// The common polygon line: nine numbers of at most 18 digits whose shifted values fit 64 bits.
+// Writes it whole and returns true; returns false, having written nothing, for any other line.
+bool write_usual_polygon_line(std::string_view line, count_t vert_total, count_t norm_total,
+                              Writer& out) {
+  count_t field[9];
+  const char* p = line.data();
+  const char* end = p + line.size();
+  for (count_t& f : field)
+    if (!read_short_int(p, end, f)) return false;
+  static constexpr char hex_digits[] = "0123456789abcdef";
+  // Nine numbers of up to 20 characters, eight blanks and a newline.
+  char* const start = out.room(9 * 20 + 9);
+  char* q = start;
+  if (static_cast<std::uint64_t>(field[0]) < 16)
+    *q++ = hex_digits[field[0]];
+  else
+    q = std::to_chars(q, q + 20, static_cast<std::uint64_t>(field[0]), 16).ptr;
+  for (int k = 1; k < 9; ++k) {
+    count_t shifted;
+    if (__builtin_add_overflow(field[k], k <= 4 ? vert_total : norm_total, &shifted)) return false;
+    *q++ = ' ';
+    q = put_int(q, shifted);
+  }
+  *q++ = '\n';
+  out.advance(q);
+  return true;
+}
+
+}  // namespace
+
 bool write_polygon_line(std::string_view line, count_t vert_total, count_t norm_total,
                         Writer& out) {
+  if (write_usual_polygon_line(line, vert_total, norm_total, out)) return true;
   // flag, four vertex indices, four normal indices
   count_t field[9] = {};
   std::size_t pos = 0;
