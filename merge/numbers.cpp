@@ -115,6 +115,16 @@ void write_hex(Writer& out, count_t value) {
 }
 
 void write_shifted(Writer& out, std::string_view digits, count_t offset) {
+  if (digits.size() <= 18) {
+    // The usual number: its value and the sum fit 64 bits.
+    std::uint64_t value = 0;
+    for (char c : digits) value = value * 10 + static_cast<std::uint64_t>(c - '0');
+    count_t sum;
+    if (!__builtin_add_overflow(static_cast<count_t>(value), offset, &sum)) {
+      out.advance(put_int(out.room(24), sum));
+      return;
+    }
+  }
   std::size_t first = digits.find_first_not_of('0');
   digits = first == std::string_view::npos ? std::string_view() : digits.substr(first);
   if (digits.size() <= 36) {
