@@ -7,7 +7,8 @@
 For each set of models (made by bench/zumgen, deterministic from its seed, under $TMPDIR or /tmp,
 removed at the end) it times, interleaved, several rounds of
   - the floor: `cat` of all input files into one scratch file in $TMPDIR, then `cat` of that
-    file into an output file: the same bytes moved the same way as zumcat, with no parsing;
+    file into an output file, then the removal of the scratch file: the same bytes moved the
+    same way as zumcat, with no parsing;
   - zumcat merging the same inputs (run in the set's folder, scratch files in the same $TMPDIR);
 and reports the medians, zumcat's time as a ratio to the floor and its throughput in MB/s of
 input. It also measures zumcat's peak resident memory with /usr/bin/time -f %M on every set, an
@@ -171,9 +172,11 @@ def floor_once(s, scratch_dir):
             run(["cat", *s.inputs], stdout=f)
         with open(out, "wb") as f:
             run(["cat", scratch], stdout=f)
+        # zumcat's scratch files go when it ends, and the freeing of their pages is part of its
+        # time: so it is of the floor's (about 0.1 s a GB).
+        os.remove(scratch)
 
     result = timed(go)
-    os.remove(scratch)
     os.remove(out)
     return result
 
@@ -303,6 +306,8 @@ def main():
                 "check": check,
             }
             row["ratio"] = row["zumcat_s"] / row["floor_s"]
+            # On a machine shared with other work, the best runs are the least disturbed.
+            row["best_ratio"] = min(row["zumcat_all_s"]) / min(row["floor_all_s"])
             row["mb_per_s"] = s.input_bytes / MB / row["zumcat_s"]
             if label == "10M" and not args.no_callgrind and shutil.which("valgrind"):
                 log(f"[{label}] callgrind ...")
@@ -317,13 +322,15 @@ def main():
         else:
             log(f"models kept in {work}")
 
-    print(f"zumcat {zumcat}; {rounds} rounds, medians; floor = cat inputs > $TMPDIR scratch; "
-          f"cat scratch > output")
+    print(f"zumcat {zumcat}; {rounds} rounds, medians (best: ratio of the fastest runs); "
+          f"floor = cat inputs > $TMPDIR scratch; "
+          f"cat scratch > output; rm scratch")
     print(f"{'set':>6} {'models':>6} {'input MB':>9} {'floor s':>8} {'zumcat s':>9} "
-          f"{'ratio':>6} {'MB/s':>7} {'user s':>7} {'sys s':>6} {'peak RSS KB':>11}  output")
+          f"{'ratio':>6} {'best':>5} {'MB/s':>7} {'user s':>7} {'sys s':>6} {'peak RSS KB':>11}  "
+          f"output")
     for r in results:
         print(f"{r['set']:>6} {r['models']:>6} {r['input_bytes'] / MB:>9.1f} {r['floor_s']:>8.3f} "
-              f"{r['zumcat_s']:>9.3f} {r['ratio']:>6.2f} {r['mb_per_s']:>7.1f} "
+              f"{r['zumcat_s']:>9.3f} {r['ratio']:>6.2f} {r['best_ratio']:>5.2f} {r['mb_per_s']:>7.1f} "
               f"{r['zumcat_user_s']:>7.3f} {r['zumcat_sys_s']:>6.3f} {r['rss_kb']:>11}  "
               f"{r['check']}")
     for r in results:
