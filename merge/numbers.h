@@ -1,5 +1,6 @@
 #pragma once
 // Counts, character classes and the decimal conversions every record rewriter shares.
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
@@ -25,8 +26,9 @@ bool read_int(std::string_view s, std::size_t& pos, count_t& value);
 // The integer at the start of a line, or `fallback` when the line does not begin with one.
 count_t leading_int(std::string_view s, count_t fallback);
 
-// Writes `value` in decimal at `p`, which has room for 20 bytes, and returns the end: the
-// conversion of write_int, for a rewriter that fills Writer::room itself.
+// Writes `value` in decimal at `p`, which has room for 20 bytes (all of which it may change),
+// and returns the end of the number: the conversion of write_int, for a rewriter that fills
+// Writer::room itself.
 inline char* put_int(char* p, count_t value) {
   static constexpr char pairs[] =
       "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
@@ -61,7 +63,22 @@ inline char* put_int(char* p, count_t value) {
   // changes it for 0 alone, which then has one digit like the others below 10.
   const std::uint64_t odd = v | 1;
   const unsigned approx = (64 - static_cast<unsigned>(__builtin_clzll(odd))) * 1233 >> 12;
-  char* const end = p + approx + (odd >= pow10[approx]);
+  const unsigned length = approx + (odd >= pow10[approx]);
+  if constexpr (std::endian::native == std::endian::little) {
+    if (v < 100000000) {
+      // Eight digits at once, leading zeros included, the first in the lowest byte: split in
+      // halves of four digits, then of two, then of one, each lane a division by a multiply.
+      std::uint64_t x = v / 10000 | (v % 10000) << 32;
+      const std::uint64_t hundreds_up = (x * 10486) >> 20 & (0x7FULL << 32 | 0x7FULL);
+      x = ((x - 100 * hundreds_up) << 16) + hundreds_up;
+      const std::uint64_t tens_up = (x * 103) >> 10 & 0x000F000F000F000FULL;
+      x = tens_up + ((x - 10 * tens_up) << 8) + 0x3030303030303030ULL;
+      x >>= 8 * (8 - length);  // the leading zeros out
+      __builtin_memcpy(p, &x, 8);
+      return p + length;
+    }
+  }
+  char* const end = p + length;
   char* q = end;
   while (v >= 100) {
     const std::uint64_t pair = v % 100;
