@@ -1,7 +1,9 @@
 #include "merge/polygons.h"
 
+#include <bit>
 #include <charconv>
 #include <cstdint>
+#include <cstring>
 #include <string>
 
 #include "merge/report.h"
@@ -12,10 +14,37 @@ namespace {
 
 // Reads an optionally signed decimal of at most 18 digits after white space at `p`, as read_int
 // does; false, with `p` anywhere, where read_int would find no number or could need its limits.
-bool read_short_int(const char*& p, const char* end, count_t& value) {
+inline bool read_short_int(const char*& p, const char* end, count_t& value) {
+  if (p < end && *p == ' ') ++p;  // the usual single blank
   while (p < end && is_space(*p)) ++p;
   bool negative = false;
-  if (p < end && (*p == '+' || *p == '-')) negative = *p++ == '-';
+  if (p < end && !is_digit(*p)) {
+    if (*p != '+' && *p != '-') return false;
+    negative = *p++ == '-';
+  }
+  if constexpr (std::endian::native == std::endian::little) {
+    if (end - p >= 8) {
+      // Eight bytes at once: '0' to '9' become 0 to 9, and the first byte that is then above 9
+      // ends the run of digits (the top bit is kept apart so that no lane carries).
+      std::uint64_t x;
+      std::memcpy(&x, p, 8);
+      x ^= 0x3030303030303030ULL;
+      const std::uint64_t stop =
+          (((x & 0x7F7F7F7F7F7F7F7FULL) + 0x7676767676767676ULL) | x) & 0x8080808080808080ULL;
+      if (stop != 0) {
+        const int n = __builtin_ctzll(stop) >> 3;
+        if (n == 0) return false;
+        // The run's digits in the high bytes, zeros before them; then pairs, fours, eights.
+        x <<= 8 * (8 - n);
+        x = (x * 10 + (x >> 8)) & 0x00FF00FF00FF00FFULL;
+        x = (x * 100 + (x >> 16)) & 0x0000FFFF0000FFFFULL;
+        x = (x * 10000 + (x >> 32)) & 0xFFFFFFFFULL;
+        p += n;
+        value = negative ? -static_cast<count_t>(x) : static_cast<count_t>(x);
+        return true;
+      }
+    }
+  }
   const char* first = p;
   std::uint64_t u = 0;
   for (; p < end; ++p) {
