@@ -5,6 +5,9 @@
 #include <cstdint>
 #include <cstring>
 #include <string>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "merge/report.h"
 
@@ -57,19 +60,12 @@ inline bool read_short_int(const char*& p, const char* end, count_t& value) {
   return true;
 }
 
-// The common polygon line: nine numbers of at most 18 digits whose shifted values fit 64 bits.
-// Writes it whole and returns true; returns false, having written nothing, for any other line.
-bool write_usual_polygon_line(std::string_view line, count_t vert_total, count_t norm_total,
-                              Writer& out) {
-  count_t field[9];
-  const char* p = line.data();
-  const char* end = p + line.size();
-  for (count_t& f : field)
-    if (!read_short_int(p, end, f)) return false;
+// Writes the polygon line of the nine numbers in `field`, shifted, and returns true; returns
+// false, having written nothing, when a shifted value would not fit 64 bits.
+bool write_fields(const count_t (&field)[9], count_t vert_total, count_t norm_total, Writer& out) {
   static constexpr char hex_digits[] = "0123456789abcdef";
   // Nine numbers of up to 20 characters, eight blanks and a newline.
-  char* const start = out.room(9 * 20 + 9);
-  char* q = start;
+  char* q = out.room(9 * 20 + 9);
   if (static_cast<std::uint64_t>(field[0]) < 16)
     *q++ = hex_digits[field[0]];
   else
@@ -85,11 +81,86 @@ bool write_usual_polygon_line(std::string_view line, count_t vert_total, count_t
   return true;
 }
 
+// The usual polygon line, found by bit masks: at most 64 bytes of digits and blanks alone, its
+// first nine numbers of at most eight digits. Returns false, having written nothing, for any
+// other line.
+bool write_plain_polygon_line(std::string_view line, count_t vert_total, count_t norm_total,
+                              Writer& out) {
+  if constexpr (std::endian::native != std::endian::little) return false;
+  constexpr std::uint64_t ones = 0x0101010101010101ULL;
+  const std::size_t n = line.size();
+  if (n > 64) return false;
+  // A copy with room for an eight-byte read at any byte of the line; zeros are neither digits
+  // nor blanks.
+  alignas(16) char text[80] = {};
+  std::memcpy(text, line.data(), n);
+  std::uint64_t digits = 0, blanks = 0;
+#if defined(__SSE2__)
+  // Sixteen bytes a step: bytes from '0' to '9' (bytes from 128 up compare as negative).
+  for (std::size_t w = 0; w * 16 < n; ++w) {
+    const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + 16 * w));
+    const __m128i digit = _mm_and_si128(_mm_cmpgt_epi8(x, _mm_set1_epi8('0' - 1)),
+                                        _mm_cmplt_epi8(x, _mm_set1_epi8('9' + 1)));
+    const __m128i blank = _mm_cmpeq_epi8(x, _mm_set1_epi8(' '));
+    digits |= static_cast<std::uint64_t>(_mm_movemask_epi8(digit)) << (16 * w);
+    blanks |= static_cast<std::uint64_t>(_mm_movemask_epi8(blank)) << (16 * w);
+  }
+#else
+  constexpr std::uint64_t highs = 0x8080808080808080ULL;
+  // One top bit a byte, gathered into one bit a byte (bit i for byte i).
+  auto gather = [](std::uint64_t top_bits) {
+    return static_cast<std::uint64_t>((top_bits * 0x0002040810204081ULL) >> 56);
+  };
+  for (std::size_t w = 0; w * 8 < n; ++w) {
+    std::uint64_t x;
+    std::memcpy(&x, text + 8 * w, 8);
+    const std::uint64_t d = x ^ (ones * '0');
+    const std::uint64_t not_digit = (((d & ~highs) + ones * (128 - 10)) | d) & highs;
+    const std::uint64_t b = x ^ (ones * ' ');
+    const std::uint64_t not_blank = (((b & ~highs) + ones * 127) | b) & highs;
+    digits |= gather(not_digit ^ highs) << (8 * w);
+    blanks |= gather(not_blank ^ highs) << (8 * w);
+  }
+#endif
+  const std::uint64_t all = n == 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << n) - 1;
+  if ((digits | blanks) != all) return false;  // a sign, a tab, a letter: the general rules
+  std::uint64_t starts = digits & ~(digits << 1);
+  count_t field[9];
+  for (count_t& f : field) {
+    if (starts == 0) return false;  // fewer than nine numbers
+    const int at = __builtin_ctzll(starts);
+    starts &= starts - 1;
+    const int length = __builtin_ctzll(~(digits >> at));
+    if (length > 8) return false;
+    std::uint64_t x;
+    std::memcpy(&x, text + at, 8);
+    x = (x ^ (ones * '0')) << (8 * (8 - length));
+    x = (x * 10 + (x >> 8)) & 0x00FF00FF00FF00FFULL;
+    x = (x * 100 + (x >> 16)) & 0x0000FFFF0000FFFFULL;
+    f = static_cast<count_t>((x * 10000 + (x >> 32)) & 0xFFFFFFFFULL);
+  }
+  return write_fields(field, vert_total, norm_total, out);
+}
+
+// The common polygon line: nine numbers of at most 18 digits whose shifted values fit 64 bits.
+// Writes it whole and returns true; returns false, having written nothing, for any other line.
+bool write_usual_polygon_line(std::string_view line, count_t vert_total, count_t norm_total,
+                              Writer& out) {
+  count_t field[9];
+  const char* p = line.data();
+  const char* end = p + line.size();
+  for (count_t& f : field)
+    if (!read_short_int(p, end, f)) return false;
+  return write_fields(field, vert_total, norm_total, out);
+}
+
 }  // namespace
 
 bool write_polygon_line(std::string_view line, count_t vert_total, count_t norm_total,
                         Writer& out) {
-  if (write_usual_polygon_line(line, vert_total, norm_total, out)) return true;
+  if (write_plain_polygon_line(line, vert_total, norm_total, out) ||
+      write_usual_polygon_line(line, vert_total, norm_total, out))
+    return true;
   // flag, four vertex indices, four normal indices
   count_t field[9] = {};
   std::size_t pos = 0;
