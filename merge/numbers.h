@@ -59,11 +59,6 @@ inline char* put_int(char* p, count_t value) {
     *p++ = '-';
     v = 0 - v;
   }
-  // The digit count from the bit length: log10(2) is about 1233 / 4096. Setting the lowest bit
-  // changes it for 0 alone, which then has one digit like the others below 10.
-  const std::uint64_t odd = v | 1;
-  const unsigned approx = (64 - static_cast<unsigned>(__builtin_clzll(odd))) * 1233 >> 12;
-  const unsigned length = approx + (odd >= pow10[approx]);
   if constexpr (std::endian::native == std::endian::little) {
     if (v < 100000000) {
       // Eight digits at once, leading zeros included, the first in the lowest byte: split in
@@ -72,12 +67,21 @@ inline char* put_int(char* p, count_t value) {
       const std::uint64_t hundreds_up = (x * 10486) >> 20 & (0x7FULL << 32 | 0x7FULL);
       x = ((x - 100 * hundreds_up) << 16) + hundreds_up;
       const std::uint64_t tens_up = (x * 103) >> 10 & 0x000F000F000F000FULL;
-      x = tens_up + ((x - 10 * tens_up) << 8) + 0x3030303030303030ULL;
-      x >>= 8 * (8 - length);  // the leading zeros out
+      x = tens_up + ((x - 10 * tens_up) << 8);
+      // The leading zeros are the bytes before the first that is not 0 (the last for 0 itself).
+      const std::uint64_t nonzero =
+          ((x + 0x7F7F7F7F7F7F7F7FULL) & 0x8080808080808080ULL) | std::uint64_t{1} << 63;
+      const unsigned zeros = static_cast<unsigned>(__builtin_ctzll(nonzero)) >> 3;
+      x = (x + 0x3030303030303030ULL) >> (8 * zeros);
       __builtin_memcpy(p, &x, 8);
-      return p + length;
+      return p + (8 - zeros);
     }
   }
+  // The digit count from the bit length: log10(2) is about 1233 / 4096. Setting the lowest bit
+  // changes it for 0 alone, which then has one digit like the others below 10.
+  const std::uint64_t odd = v | 1;
+  const unsigned approx = (64 - static_cast<unsigned>(__builtin_clzll(odd))) * 1233 >> 12;
+  const unsigned length = approx + (odd >= pow10[approx]);
   char* const end = p + length;
   char* q = end;
   while (v >= 100) {
