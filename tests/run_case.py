@@ -34,7 +34,7 @@ def tree(root):
             elif os.path.isfile(path):
                 with open(path, "rb") as f:
                     found[rel] = ("file", f.read())
-            elif name in dirs and not os.listdir(path):
+            elif os.path.isdir(path):
                 found[rel] = ("dir", b"")
     return found
 
