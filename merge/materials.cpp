@@ -33,7 +33,8 @@ void rewrite_material(std::string_view line, count_t poly_total, count_t tex_tot
   const char type = line[j++];
   out.put(type);
   if (is_textured(type)) {
-    copy_class(line, j, [](char c) { return !is_digit(c); }, out);  // lead-in
+    copy_class(
+        line, j, [](char c) { return !is_digit(c); }, out);  // lead-in
     std::size_t start = j;
     while (j < line.size() && is_digit(line[j])) ++j;
     write_shifted(out, line.substr(start, j - start), tex_total);

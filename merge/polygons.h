@@ -11,8 +11,7 @@ namespace zum {
 // Writes the polygon line `line` with its vertex and normal indices shifted and its flag in
 // hexadecimal, ended by a newline. False when the line did not yield nine integers: the
 // fields not read are written as 0.
-bool write_polygon_line(std::string_view line, count_t vert_total, count_t norm_total,
-                        Writer& out);
+bool write_polygon_line(std::string_view line, count_t vert_total, count_t norm_total, Writer& out);
 
 // Appends one input's vertices, normals and polygons to the scratch files.
 void merge_polygons(ModelReader& ply_in, Run& run, Input& in);
