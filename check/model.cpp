@@ -97,14 +97,14 @@ void check_description_end(const ModelReader& zum_in, const NamedFile (&files)[3
       problems.add(zum_in, "no " + std::string(file.tag) + " line: the model names no " +
                                file.kind);
   }
-  const std::string listed = counted(tex.listed, "texture", "textures");
   if (tex.ntex_line != 0 && tex.ntex != tex.listed) {
     problems.add(zum_in.name(), tex.ntex_line,
                  "NTEX= declares " + counted(tex.ntex, "texture", "textures") +
                      ", but the model lists " + std::to_string(tex.listed));
   } else if (tex.ntex_line == 0 && tex.listed != 0) {
     problems.add(zum_in.name(), tex.first_line,
-                 "the model lists " + listed + ", but has no NTEX= line");
+                 "the model lists " + counted(tex.listed, "texture", "textures") +
+                     ", but has no NTEX= line");
   }
 }
 

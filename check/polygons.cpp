@@ -25,12 +25,13 @@ std::size_t hex_flag_end(std::string_view line) {
   return letter ? i : 0;
 }
 
-void check_indices(const count_t* index, count_t size, const char* kind, const char* one,
-                   const char* many, const ModelReader& in, Problems& problems) {
+// The four vertex or normal indices of a polygon against the size of their list.
+void check_indices(const count_t* index, count_t size, const char* one, const char* many,
+                   const ModelReader& in, Problems& problems) {
   for (int k = 0; k < 4; ++k) {
     if (index[k] >= 0 && index[k] < size) continue;
-    problems.add(in, std::string(kind) + " index " + std::to_string(index[k]) + " outside the " +
-                         kind + " list (" + counted(size, one, many) + ")");
+    problems.add(in, std::string(one) + " index " + std::to_string(index[k]) + " outside the " +
+                         one + " list (" + counted(size, one, many) + ")");
   }
 }
 
@@ -52,9 +53,10 @@ void check_polygon_line(std::string_view line, count_t nvert, count_t nnorm,
     problems.add(in, "polygon line does not hold nine integers");
     return;
   }
-  if (!is_blank(line.substr(pos))) problems.add(in, "polygon line holds text after its nine integers");
-  check_indices(field + 1, nvert, "vertex", "vertex", "vertices", in, problems);
-  check_indices(field + 5, nnorm, "normal", "normal", "normals", in, problems);
+  if (!is_blank(line.substr(pos)))
+    problems.add(in, "polygon line holds text after its nine integers");
+  check_indices(field + 1, nvert, "vertex", "vertices", in, problems);
+  check_indices(field + 5, nnorm, "normal", "normals", in, problems);
 }
 
 }  // namespace
@@ -72,7 +74,8 @@ PolygonFileCounts check_polygon_file(ModelReader& ply_in, Problems& problems) {
       counts_given = read_polygon_counts(line, c.nvert, c.nnorm, c.npoly);
       counts_line = ply_in.line_number();
       if (counts_given < 3)
-        problems.add(ply_in, "counts line does not hold three counts (vertices, normals, polygons)");
+        problems.add(ply_in,
+                     "counts line does not hold three counts (vertices, normals, polygons)");
     } else if (vert_cnt < c.nvert) {
       ++vert_cnt;
     } else if (norm_cnt < c.nnorm) {

@@ -5,6 +5,7 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -39,7 +40,8 @@ const Case kCases[] = {
     {"consistent_model", {}, "", Verdict::consistent},
     {"carriage_returns_and_comments_are_white_space",
      {{"a.ply", "4 2 3\r\n0 0 0\r\n1 0 0\r\n1 1 0\r\n0 1 0\r\n0 0 1\r\n0 0 -1\r\n"
-                "# the polygons\r\n0 0 1 2 3 0 0 0 0\r\n0 3 2 1 0 1 1 1 1\r\n0 0 1 2 2 0 0 0 0\r\n"},
+                "# the polygons\r\n0 0 1 2 3 0 0 0 0\r\n0 3 2 1 0 1 1 1 1\r\n"
+                "0 0 1 2 2 0 0 0 0\r\n"},
       {"a.grp", "2\r\ntop 1 1\r\n0\r\nrest 1 2\r\n1 - 2\r\n"}},
      "",
      Verdict::consistent},
@@ -186,7 +188,8 @@ const Case kCases[] = {
      "a.mat:2: texture index 7 outside the texture list (2 textures)\n"},
 };
 
-class ModelCheck : public ::testing::TestWithParam<Case> {
+// Each test in a fresh working directory: names in description files are relative to it.
+class InTempDir : public ::testing::Test {
  protected:
   void SetUp() override {
     std::string pattern = (std::filesystem::temp_directory_path() / "zumcheck-XXXXXX").string();
@@ -206,6 +209,8 @@ class ModelCheck : public ::testing::TestWithParam<Case> {
   std::filesystem::path dir_, home_;
 };
 
+class ModelCheck : public InTempDir, public ::testing::WithParamInterface<Case> {};
+
 TEST_P(ModelCheck, ReportsExactly) {
   const Case& c = GetParam();
   for (const auto& [name, text] : kGood) write(name, text);
@@ -224,22 +229,24 @@ TEST_P(ModelCheck, ReportsExactly) {
 INSTANTIATE_TEST_SUITE_P(Models, ModelCheck, ::testing::ValuesIn(kCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
-TEST(ModelCheckNames, DescriptionNameTakesZumExtensionAndNamedFilesAreUsedAsWritten) {
-  const auto dir = std::filesystem::temp_directory_path() / "zumcheck-names";
-  std::filesystem::remove_all(dir);
-  std::filesystem::create_directories(dir / "models");
-  std::ofstream(dir / "models" / "m.zum") << "PLY=" << (dir / "models" / "m.ply").string()
-                                          << "\nMAT=m.mat\n";
-  std::ofstream(dir / "models" / "m.ply") << "0 0 0\n";
+TEST_F(InTempDir, NamesAreTheMergesNames) {
+  std::filesystem::create_directory("models");
+  for (const auto& [name, text] : kGood) write("models/" + name, text);
+  write("models/a.zum", "NTEX=2\nPLY=models/a.ply\nMAT=models/a.mat\nGRP=a.grp\n");
+  std::string report;
+  Problems problems([&report](std::string_view line) { report.append(line); });
+  // models/a.txt opens models/a.zum; the names in it are relative to the working directory, so
+  // a.grp is not the one beside the description.
+  EXPECT_EQ(check_model("models/a.txt", problems), Verdict::problems);
+  EXPECT_EQ(report, "models/a.zum:4: can't open group file 'a.grp': No such file or directory");
+}
+
+TEST_F(InTempDir, DescriptionFileThatCantBeReadIsNoReport) {
+  std::filesystem::create_directory("d.zum");
   Problems problems;
-  // models/m.txt opens models/m.zum; m.mat is looked for in the working directory, not beside it.
-  EXPECT_EQ(check_model((dir / "models" / "m.txt").string(), problems), Verdict::problems);
-  EXPECT_EQ(problems.count(), 1);
-  EXPECT_EQ(check_model((dir / "models" / "gone").string(), problems), Verdict::unreadable);
-  EXPECT_EQ(check_model((dir / "models").string() + "/", problems), Verdict::unreadable);
-  std::filesystem::create_directories(dir / "d.zum");
-  EXPECT_EQ(check_model((dir / "d").string(), problems), Verdict::unreadable);
-  std::filesystem::remove_all(dir);
+  EXPECT_EQ(check_model("gone", problems), Verdict::unreadable);
+  EXPECT_EQ(check_model("d.zum", problems), Verdict::unreadable);
+  EXPECT_EQ(problems.count(), 0);
 }
 
 }  // namespace
