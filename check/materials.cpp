@@ -9,8 +9,8 @@ namespace zum {
 
 namespace {
 
-void check_material_record(std::string_view line, const ModelLists& lists,
-                           const ModelReader& in, Problems& problems) {
+void check_material_record(std::string_view line, const ModelLists& lists, const ModelReader& in,
+                           Problems& problems) {
   const PolygonListScan list = check_polygon_list(line, lists, in, problems);
   if (list.numbers == 0) problems.add(in, "material record does not begin with a polygon number");
   const MaterialFields f = split_material(line, list.end);

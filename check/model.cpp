@@ -94,8 +94,8 @@ void check_description_end(const ModelReader& zum_in, const NamedFile (&files)[3
                            const Textures& tex, Problems& problems) {
   for (const NamedFile& file : files) {
     if (!file.named)
-      problems.add(zum_in, "no " + std::string(file.tag) + " line: the model names no " +
-                               file.kind);
+      problems.add(zum_in,
+                   "no " + std::string(file.tag) + " line: the model names no " + file.kind);
   }
   if (tex.ntex_line != 0 && tex.ntex != tex.listed) {
     problems.add(zum_in.name(), tex.ntex_line,
@@ -122,8 +122,8 @@ Verdict check_model(std::string_view name, Problems& problems) {
   zum_in.attach(fd, zum_name);
   const long long before = problems.count();
 
-  NamedFile files[3] = {{"PLY=", "polygon file"}, {"MAT=", "material file"},
-                        {"GRP=", "group file"}};
+  NamedFile files[3] = {
+      {"PLY=", "polygon file"}, {"MAT=", "material file"}, {"GRP=", "group file"}};
   Textures tex;
   const bool whole = read_description(zum_in, files, tex, problems);
   if (zum_in.failed()) return Verdict::unreadable;  // the reader has reported it

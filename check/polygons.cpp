@@ -35,8 +35,8 @@ void check_indices(const count_t* index, count_t size, const char* one, const ch
   }
 }
 
-void check_polygon_line(std::string_view line, count_t nvert, count_t nnorm,
-                        const ModelReader& in, Problems& problems) {
+void check_polygon_line(std::string_view line, count_t nvert, count_t nnorm, const ModelReader& in,
+                        Problems& problems) {
   count_t field[9] = {};
   std::size_t pos = 0;
   int got = read_polygon_fields(line, pos, field);

@@ -7,7 +7,7 @@
 namespace zum {
 
 struct PolygonFileCounts {
-  bool read = false;  // the file was read to its end
+  bool read = false;                        // the file was read to its end
   count_t nvert = 0, nnorm = 0, npoly = 0;  // as declared, as the merge takes them
 };
 

@@ -60,8 +60,7 @@ class ListChecker {
   void separator(std::string_view text) { joiner_ = text.back(); }
 
   PolygonListScan finish(std::size_t end) {
-    if (joiner_ != 0)
-      problems_.add(in_, std::string("polygon list ends in \"") + joiner_ + "\"");
+    if (joiner_ != 0) problems_.add(in_, std::string("polygon list ends in \"") + joiner_ + "\"");
     scan_.end = end;
     return scan_;
   }

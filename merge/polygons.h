@@ -15,8 +15,7 @@ int read_polygon_counts(std::string_view line, count_t& nvert, count_t& nnorm, c
 // Reads the fields of a polygon line (flag, four vertex indices, four normal indices) as
 // decimal integers, from `pos` into field[got] onwards, as far as they go. Returns how many
 // fields hold a value now; `pos` ends after the last one read.
-int read_polygon_fields(std::string_view line, std::size_t& pos, count_t (&field)[9],
-                        int got = 0);
+int read_polygon_fields(std::string_view line, std::size_t& pos, count_t (&field)[9], int got = 0);
 
 // Writes the polygon line `line` with its vertex and normal indices shifted and its flag in
 // hexadecimal, ended by a newline. False when the line did not yield nine integers: the

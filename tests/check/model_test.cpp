@@ -18,11 +18,13 @@ namespace {
 // A consistent model a.zum: 4 vertices, 2 normals, 3 polygons, 2 textures. Cases replace or add
 // files by name.
 const std::vector<std::pair<std::string, std::string>> kGood = {
-    {"a.zum", "@ZUM940102\nPLY=a.ply\nMAT=a.mat\nGRP=a.grp\nNTEX=2\nTEX[0]=wood.tga\n"
-              "TEX[1]=stone.tga\n"},
-    {"a.ply", "@PLY940102\n# Number of Items\n4 2 3\n# Vertex\n0 0 0\n1 0 0\n1 1 0\n0 1 0\n"
-              "# Normal\n0 0 1\n0 0 -1\n# Polygon\n0 0 1 2 3 0 0 0 0\n"
-              "c 3 2 1 0 1 1 1 1\n12 0 1 2 2 0 0 0 0\n"},
+    {"a.zum",
+     "@ZUM940102\nPLY=a.ply\nMAT=a.mat\nGRP=a.grp\nNTEX=2\nTEX[0]=wood.tga\n"
+     "TEX[1]=stone.tga\n"},
+    {"a.ply",
+     "@PLY940102\n# Number of Items\n4 2 3\n# Vertex\n0 0 0\n1 0 0\n1 1 0\n0 1 0\n"
+     "# Normal\n0 0 1\n0 0 -1\n# Polygon\n0 0 1 2 3 0 0 0 0\n"
+     "c 3 2 1 0 1 1 1 1\n12 0 1 2 2 0 0 0 0\n"},
     {"a.mat", "@MAT940801\n3\n0 0 A K 1 2 3\n1 0 A T 1 0 0 64 64\n2 0 A D 0 5 5\n"},
     {"a.grp", "@GRP940102\n2\ntop 1 1\n0\nrest 2 2\n1-1\n2\n"},
 };
@@ -39,9 +41,10 @@ std::ostream& operator<<(std::ostream& os, const Case& c) { return os << c.name;
 const Case kCases[] = {
     {"consistent_model", {}, "", Verdict::consistent},
     {"carriage_returns_and_comments_are_white_space",
-     {{"a.ply", "4 2 3\r\n0 0 0\r\n1 0 0\r\n1 1 0\r\n0 1 0\r\n0 0 1\r\n0 0 -1\r\n"
-                "# the polygons\r\n0 0 1 2 3 0 0 0 0\r\n0 3 2 1 0 1 1 1 1\r\n"
-                "0 0 1 2 2 0 0 0 0\r\n"},
+     {{"a.ply",
+       "4 2 3\r\n0 0 0\r\n1 0 0\r\n1 1 0\r\n0 1 0\r\n0 0 1\r\n0 0 -1\r\n"
+       "# the polygons\r\n0 0 1 2 3 0 0 0 0\r\n0 3 2 1 0 1 1 1 1\r\n"
+       "0 0 1 2 2 0 0 0 0\r\n"},
       {"a.grp", "2\r\ntop 1 1\r\n0\r\nrest 1 2\r\n1 - 2\r\n"}},
      "",
      Verdict::consistent},
@@ -88,7 +91,8 @@ const Case kCases[] = {
      "a.grp:3: polygon 0 outside the polygon list (0 polygons)\n"},
     {"polygon_counts_line_short",
      {{"a.ply", "4 2\n0 0 0\n1 0 0\n1 1 0\n0 1 0\n0 0 1\n0 0 -1\n"},
-      {"a.mat", "0\n"}, {"a.grp", "0\n"}},
+      {"a.mat", "0\n"},
+      {"a.grp", "0\n"}},
      "a.ply:1: counts line does not hold three counts (vertices, normals, polygons)\n"},
     {"file_ends_among_the_vertices",
      {{"a.ply", "4 2 3\n0 0 0\n1 0 0\n"}, {"a.mat", "0\n"}, {"a.grp", "0\n"}},
@@ -96,20 +100,24 @@ const Case kCases[] = {
      "a.ply:1: declares 2 normals, but the file holds 0\n"
      "a.ply:1: declares 3 polygons, but the file holds 0\n"},
     {"lines_past_the_declared_polygons",
-     {{"a.ply", "4 2 1\n0 0 0\n1 0 0\n1 1 0\n0 1 0\n0 0 1\n0 0 -1\n0 0 1 2 3 0 0 0 0\n"
-                "not read by the merge\n0 0 1 2 3 0 0 0 0\n"},
-      {"a.mat", "0\n"}, {"a.grp", "0\n"}},
+     {{"a.ply",
+       "4 2 1\n0 0 0\n1 0 0\n1 1 0\n0 1 0\n0 0 1\n0 0 -1\n0 0 1 2 3 0 0 0 0\n"
+       "not read by the merge\n0 0 1 2 3 0 0 0 0\n"},
+      {"a.mat", "0\n"},
+      {"a.grp", "0\n"}},
      "a.ply:1: declares 1 polygon, but the file holds 3\n"},
     {"polygon_lines_and_their_indices",
-     {{"a.ply", "4 2 7\n0 0 0\n1 0 0\n1 1 0\n0 1 0\n0 0 1\n0 0 -1\n"
-                "0 0 1 2 4 0 0 0 2\n"     // one past each list
-                "0 -1 1 2 3 0 0 0 0\n"    // negative
-                "0 0 1 2 3 0 0 0\n"       // eight integers
-                "0 0 1 2 3 0 0 0 0 7\n"   // ten
-                "0 0 1 2 3 0 0 0 0.5\n"   // not an integer
-                "ff 0 1 2 3 0 0 0 0\n"    // a merged flag, in hexadecimal
-                "fg 0 1 2 3 0 0 0 0\n"},  // no number at all
-      {"a.mat", "0\n"}, {"a.grp", "0\n"}},
+     {{"a.ply",
+       "4 2 7\n0 0 0\n1 0 0\n1 1 0\n0 1 0\n0 0 1\n0 0 -1\n"
+       "0 0 1 2 4 0 0 0 2\n"     // one past each list
+       "0 -1 1 2 3 0 0 0 0\n"    // negative
+       "0 0 1 2 3 0 0 0\n"       // eight integers
+       "0 0 1 2 3 0 0 0 0 7\n"   // ten
+       "0 0 1 2 3 0 0 0 0.5\n"   // not an integer
+       "ff 0 1 2 3 0 0 0 0\n"    // a merged flag, in hexadecimal
+       "fg 0 1 2 3 0 0 0 0\n"},  // no number at all
+      {"a.mat", "0\n"},
+      {"a.grp", "0\n"}},
      "a.ply:8: vertex index 4 outside the vertex list (4 vertices)\n"
      "a.ply:8: normal index 2 outside the normal list (2 normals)\n"
      "a.ply:9: vertex index -1 outside the vertex list (4 vertices)\n"
@@ -124,18 +132,19 @@ const Case kCases[] = {
      "a.mat:1: no count line\n"
      "a.grp:1: count line does not begin with a number\n"},
     {"material_records_against_the_lists",
-     {{"a.mat", "11\n"
-                "3 0 A K\n"          // polygon past the list
-                "0-2,1 0 A T 2\n"    // texture past the list
-                "2-1 0 A K\n"        // range backwards
-                "0-1-2 0 A K\n"      // a range continued
-                "0, A T 1\n"         // a list that ends in a separator: A is the 2nd number's place
-                "-1 0 A K\n"         // no polygon list: "-" is the single character
-                "0 0 A\n"            // no type letter
-                "0 0 A T\n"          // textured, without an index
-                "0 0 A t 9\n"        // lower case: not textured
-                "0 0 A H x 01 9\n"   // lead-in, then the index 01
-                "0 0 AD1\n"}},      // fields need no white space
+     {{"a.mat",
+       "11\n"
+       "3 0 A K\n"         // polygon past the list
+       "0-2,1 0 A T 2\n"   // texture past the list
+       "2-1 0 A K\n"       // range backwards
+       "0-1-2 0 A K\n"     // a range continued
+       "0, A T 1\n"        // a list that ends in a separator: A is the 2nd number's place
+       "-1 0 A K\n"        // no polygon list: "-" is the single character
+       "0 0 A\n"           // no type letter
+       "0 0 A T\n"         // textured, without an index
+       "0 0 A t 9\n"       // lower case: not textured
+       "0 0 A H x 01 9\n"  // lead-in, then the index 01
+       "0 0 AD1\n"}},      // fields need no white space
      "a.mat:2: polygon 3 outside the polygon list (3 polygons)\n"
      "a.mat:3: texture index 2 outside the texture list (2 textures)\n"
      "a.mat:4: range 2-1 ends below its start\n"
@@ -150,24 +159,26 @@ const Case kCases[] = {
 
     // The group file.
     {"group_headers_against_their_index_lines",
-     {{"a.grp", "7\n"
-                "all 2 6\n0-2\n2,1,0\n"  // a polygon named twice counts twice
-                "short 1 3\n0-1\n"
-                "none 0 0\n"
-                "7 1 1\n2\n"             // a group named 7
-                "hull 3\n"                // one count only: no index line follows
-                "wing -1 2\n"             // a sign joined to the count
-                "last 3 2\n0\n"}},
+     {{"a.grp",
+       "7\n"
+       "all 2 6\n0-2\n2,1,0\n"  // a polygon named twice counts twice
+       "short 1 3\n0-1\n"
+       "none 0 0\n"
+       "7 1 1\n2\n"   // a group named 7
+       "hull 3\n"     // one count only: no index line follows
+       "wing -1 2\n"  // a sign joined to the count
+       "last 3 2\n0\n"}},
      "a.grp:5: group header declares 3 polygons, but its index lines name 2\n"
      "a.grp:10: group header does not end in two counts (index lines, polygons)\n"
      "a.grp:11: group header does not end in two counts (index lines, polygons)\n"
      "a.grp:12: group header declares 3 index lines, but the file ends after 1\n"},
     {"index_lines",
-     {{"a.grp", "4\n"
-                "g 4 4\n0 - 1 , 2\n3-5\nx1\n0 1\n"
-                "h 1 1\n7\n"
-                "i 1 0\n0--1\n"
-                "j 1 3\n0-2 # a remark the merge keeps\n"}},
+     {{"a.grp",
+       "4\n"
+       "g 4 4\n0 - 1 , 2\n3-5\nx1\n0 1\n"
+       "h 1 1\n7\n"
+       "i 1 0\n0--1\n"
+       "j 1 3\n0-2 # a remark the merge keeps\n"}},
      "a.grp:4: polygon 3 outside the polygon list (3 polygons)\n"
      "a.grp:4: polygon 5 outside the polygon list (3 polygons)\n"
      "a.grp:5: index line does not begin with a polygon number\n"
@@ -182,8 +193,7 @@ const Case kCases[] = {
      {{"a.grp", "1\ntop 1 1\n0\nrest 2 2\n1-1\n2\n"}},
      "a.grp:1: declares 1 group, but the file holds 2\n"},
     {"polygon_numbers_unchecked_without_a_polygon_file",
-     {{"a.zum", "MAT=a.mat\nGRP=a.grp\nNTEX=2\nPLY=gone.ply\n"},
-      {"a.mat", "1\n99 0 A T 7\n"}},
+     {{"a.zum", "MAT=a.mat\nGRP=a.grp\nNTEX=2\nPLY=gone.ply\n"}, {"a.mat", "1\n99 0 A T 7\n"}},
      "a.zum:4: can't open polygon file 'gone.ply': No such file or directory\n"
      "a.mat:2: texture index 7 outside the texture list (2 textures)\n"},
 };
