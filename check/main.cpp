@@ -8,12 +8,11 @@
 
 #include "check/model.h"
 #include "check/problems.h"
-#include "common/args.h"
 #include "common/writer.h"
 
 namespace {
 
-constexpr int status_usage = 2;
+constexpr int status_cannot_check = 2;  // a command-line error or a failure of the system
 
 void usage(std::FILE* to, const char* progname) {
   std::fprintf(to, "usage: %s [-h] [-q] zumfile...\n", progname);
@@ -38,18 +37,18 @@ int run(int argc, char** argv) {
     if (std::strcmp(word, "-h") == 0) {
       usage(stdout, progname);
       help();
-      return std::fflush(stdout) == 0 ? 0 : status_usage;
+      return std::fflush(stdout) == 0 ? 0 : status_cannot_check;
     }
     if (std::strcmp(word, "-q") != 0) {
       std::fprintf(stderr, "unknown option '%s'\n", word);
       usage(stderr, progname);
-      return status_usage;
+      return status_cannot_check;
     }
     quiet = true;
   }
   if (cursor == argc) {
     usage(stderr, progname);
-    return status_usage;
+    return status_cannot_check;
   }
 
   zum::Writer out;
@@ -66,7 +65,7 @@ int run(int argc, char** argv) {
   }
   if (!quiet && !out.close()) {
     std::fprintf(stderr, "can't write standard output: %s\n", std::strerror(out.error()));
-    return status_usage;
+    return status_cannot_check;
   }
   return static_cast<int>(worst);
 }
@@ -77,6 +76,8 @@ int main(int argc, char** argv) {
   try {
     return run(argc, argv);
   } catch (const std::bad_alloc&) {
-    zum::out_of_memory();
+    // Not 1: that would say the models have problems.
+    std::fputs("out of memory\n", stderr);
+    return status_cannot_check;
   }
 }
