@@ -42,8 +42,20 @@ void finish_record(const Record& r, const ModelReader& in, Problems& problems) {
                    ", but its index lines name " + std::to_string(r.named));
 }
 
+// The index line the merge writes for the own group of a model without polygons: the range
+// t-(t-1), which names no polygon ("0--1" for the first model, "12-11" after 12 polygons).
+bool is_empty_range(std::string_view line) {
+  std::size_t pos = 0;
+  count_t first = 0, last = 0;
+  if (!read_int(line, pos, first) || first < 0 || !is_digit(line[0])) return false;
+  if (pos + 1 >= line.size() || line[pos] != '-' || is_space(line[pos + 1])) return false;
+  ++pos;
+  return read_int(line, pos, last) && last == first - 1 && is_blank(line.substr(pos));
+}
+
 void check_index_line(std::string_view line, Record& r, const ModelLists& lists,
                       const ModelReader& in, Problems& problems) {
+  if (is_empty_range(line)) return;
   const PolygonListScan list = check_polygon_list(line, lists, in, problems);
   if (list.numbers == 0)
     problems.add(in, "index line does not begin with a polygon number");

@@ -185,10 +185,13 @@ const Case kCases[] = {
      "a.grp:6: index line holds text after its polygon list\n"
      "a.grp:2: group header declares 4 polygons, but its index lines name 7\n"
      "a.grp:8: polygon 7 outside the polygon list (3 polygons)\n"
-     "a.grp:10: polygon list ends in \"-\"\n"
-     "a.grp:10: index line holds text after its polygon list\n"
-     "a.grp:9: group header declares 0 polygons, but its index lines name 1\n"
      "a.grp:12: index line holds text after its polygon list\n"},
+    // The own group of a model without polygons holds the empty range t-(t-1).
+    {"empty_ranges_name_no_polygon",
+     {{"a.grp", "4\nfirst 1 0\n0--1\nlater 1 0\n3-2\nbelow 1 0\n2-0\nspaced 1 0\n3- 2\n"}},
+     "a.grp:7: range 2-0 ends below its start\n"
+     "a.grp:9: polygon 3 outside the polygon list (3 polygons)\n"
+     "a.grp:9: range 3-2 ends below its start\n"},
     {"group_count_line",
      {{"a.grp", "1\ntop 1 1\n0\nrest 2 2\n1-1\n2\n"}},
      "a.grp:1: declares 1 group, but the file holds 2\n"},
