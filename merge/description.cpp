@@ -58,8 +58,8 @@ void take_texture(std::string_view line, Run& run) {
 }  // namespace
 
 void read_description(ModelReader& zum_in, Run& run, Input& in) {
-  NamedFile files[] = {{ply_tag, merge_polygons}, {mat_tag, merge_materials},
-                       {grp_tag, merge_groups}};
+  NamedFile files[] = {
+      {ply_tag, merge_polygons}, {mat_tag, merge_materials}, {grp_tag, merge_groups}};
   std::string_view line;
   while (zum_in.next(line)) {
     NamedFile* named = nullptr;

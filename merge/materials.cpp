@@ -6,39 +6,47 @@ namespace zum {
 
 namespace {
 
-// Moves `j` over the bytes of one class and writes them.
-template <typename Class>
-void copy_class(std::string_view line, std::size_t& j, Class in_class, Writer& out) {
-  std::size_t start = j;
-  while (j < line.size() && in_class(line[j])) ++j;
-  out.write(line.substr(start, j - start));
-}
-
 bool is_textured(char type) { return type == 'T' || type == 'D' || type == 'H'; }
 
 }  // namespace
 
-void rewrite_material(std::string_view line, count_t poly_total, count_t tex_total, Writer& out) {
-  std::size_t j = shift_polygon_list(line, poly_total, out);
+MaterialFields split_material(std::string_view line, std::size_t list_end) {
+  MaterialFields f;
+  std::size_t j = list_end;
+  auto skip = [&](auto in_class) {
+    while (j < line.size() && in_class(line[j])) ++j;
+  };
   auto space = [](char c) { return is_space(c); };
   auto digit = [](char c) { return is_digit(c); };
-  copy_class(line, j, space, out);
-  copy_class(line, j, digit, out);  // the second number
-  copy_class(line, j, space, out);
-  // A record cut short before its single character or type letter keeps what it has.
-  if (j >= line.size()) return;
-  out.put(line[j++]);  // the single character
-  copy_class(line, j, space, out);
-  if (j >= line.size()) return;
-  const char type = line[j++];
-  out.put(type);
-  if (is_textured(type)) {
-    copy_class(line, j, [](char c) { return !is_digit(c); }, out);  // lead-in
-    std::size_t start = j;
-    while (j < line.size() && is_digit(line[j])) ++j;
-    write_shifted(out, line.substr(start, j - start), tex_total);
+  skip(space);
+  skip(digit);  // the second number
+  skip(space);
+  if (j >= line.size()) return f;
+  ++j;  // the single character
+  skip(space);
+  if (j >= line.size()) return f;
+  f.type = j++;
+  f.textured = is_textured(line[f.type]);
+  if (f.textured) {
+    skip([](char c) { return !is_digit(c); });  // lead-in
+    f.index_begin = j;
+    skip(digit);
+    f.index_end = j;
   }
-  out.write(line.substr(j));
+  return f;
+}
+
+void rewrite_material(std::string_view line, count_t poly_total, count_t tex_total, Writer& out) {
+  std::size_t j = shift_polygon_list(line, poly_total, out);
+  const MaterialFields f = split_material(line, j);
+  // Only the texture index changes after the polygon list; a record cut short keeps what it has.
+  if (!f.textured) {
+    out.write(line.substr(j));
+    return;
+  }
+  out.write(line.substr(j, f.index_begin - j));
+  write_shifted(out, line.substr(f.index_begin, f.index_end - f.index_begin), tex_total);
+  out.write(line.substr(f.index_end));
 }
 
 void merge_materials(ModelReader& mat_in, Run& run, Input& in) {

@@ -44,9 +44,8 @@ std::string fullname(std::string_view org_name, const char* ext) {
   return name;
 }
 
-BOOL in_open(ModelReader& s, std::string_view base, const char* ext) {
-  std::string name = fullname(base, ext);
-  int error = 0;
+int open_input(const std::string& name, int& error) {
+  error = 0;
   int fd = open_name(name, O_RDONLY, error);
   if (fd >= 0) {
     // A directory opens, but its reads fail: refuse it here, like any file that can't be read.
@@ -60,6 +59,13 @@ BOOL in_open(ModelReader& s, std::string_view base, const char* ext) {
       fd = -1;
     }
   }
+  return fd;
+}
+
+BOOL in_open(ModelReader& s, std::string_view base, const char* ext) {
+  std::string name = fullname(base, ext);
+  int error = 0;
+  int fd = open_input(name, error);
   if (fd < 0) {
     report_open_failure(name, error);
     return 0;

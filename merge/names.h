@@ -14,6 +14,10 @@ std::string basename(std::string_view s);
 // `org_name`, ".", `ext`; `org_name` alone when `ext` is null.
 std::string fullname(std::string_view org_name, const char* ext);
 
+// Opens an input file for reading: read only, never created, and not a directory. Returns the
+// descriptor, or -1 with the system's error number in `error`; reports nothing.
+int open_input(const std::string& name, int& error);
+
 // Open an input file (read only, never created) or an output file (created or emptied) named
 // fullname(base, ext). A failed open writes "can't open <name>" and the system's report.
 BOOL in_open(ModelReader& s, std::string_view base, const char* ext);

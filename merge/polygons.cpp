@@ -13,6 +13,18 @@
 
 namespace zum {
 
+int read_polygon_counts(std::string_view line, count_t& nvert, count_t& nnorm, count_t& npoly) {
+  std::size_t pos = 0;
+  if (!read_int(line, pos, nvert)) return 0;
+  if (!read_int(line, pos, nnorm)) return 1;
+  return read_int(line, pos, npoly) ? 3 : 2;
+}
+
+int read_polygon_fields(std::string_view line, std::size_t& pos, count_t (&field)[9], int got) {
+  while (got < 9 && read_int(line, pos, field[got])) ++got;
+  return got;
+}
+
 namespace {
 
 // Reads an optionally signed decimal of at most 18 digits after white space at `p`, as read_int
@@ -164,8 +176,7 @@ bool write_polygon_line(std::string_view line, count_t vert_total, count_t norm_
   // flag, four vertex indices, four normal indices
   count_t field[9] = {};
   std::size_t pos = 0;
-  int got = 0;
-  while (got < 9 && read_int(line, pos, field[got])) ++got;
+  int got = read_polygon_fields(line, pos, field);
   write_hex(out, field[0]);
   for (int k = 1; k < 9; ++k) {
     out.put(' ');
@@ -181,10 +192,7 @@ void merge_polygons(ModelReader& ply_in, Run& run, Input& in) {
   std::string_view line;
   while (ply_in.next(line)) {
     if (virgin) {
-      // Up to three counts; those the line doesn't give keep their values.
-      std::size_t pos = 0;
-      if (read_int(line, pos, in.nvert) && read_int(line, pos, in.nnorm))
-        read_int(line, pos, in.npoly);
+      read_polygon_counts(line, in.nvert, in.nnorm, in.npoly);
       virgin = false;
     } else if (vert_cnt < in.nvert) {
       run.vert_tmp.out().line(line);

@@ -13,9 +13,7 @@ void report(std::initializer_list<std::string_view> parts) {
   std::fwrite(text.data(), 1, text.size(), stderr);
 }
 
-void report_error(std::string_view name, int error) {
-  report({name, ": ", std::strerror(error)});
-}
+void report_error(std::string_view name, int error) { report({name, ": ", std::strerror(error)}); }
 
 void report_write_failure(const Writer& w) {
   report({"can't write ", w.name(), ": ", std::strerror(w.error())});

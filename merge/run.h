@@ -16,7 +16,7 @@ struct Run {
   count_t mat_lines = 0, grp_lines = 0, tex_lines = 0;
   tmp_stream vert_tmp, norm_tmp, poly_tmp, mat_tmp, grp_tmp, tex_tmp;
   std::string out_base;
-  std::string in_base;  // the current input's base name
+  std::string in_base;       // the current input's base name
   bool read_failed = false;  // an input could not be read to its end
 };
 

@@ -1,0 +1,115 @@
+#include "check/groups.h"
+
+#include <string>
+
+#include "check/polylist.h"
+#include "check/text.h"
+#include "merge/groups.h"
+
+namespace zum {
+
+namespace {
+
+// The group record being read: its header, and what its index lines have named so far.
+struct Record {
+  long long header_line = 0;
+  bool well_formed = false;  // the header ends in its two counts
+  count_t polygons = 0;      // the header's polygon count, when well formed
+  count_t nline = 0;         // index lines the merge takes for it
+  count_t taken = 0;         // index lines read so far
+  count_t named = 0;         // polygons the index lines name, counted as named
+};
+
+void start_record(std::string_view header, Record& r, const ModelReader& in, Problems& problems) {
+  r = Record{};
+  r.header_line = in.line_number();
+  r.nline = index_line_count(header);
+  const GroupHeader h = scan_group_header(header);
+  r.well_formed = h.last_begin < h.last_end && h.count_begin < h.count_end &&
+                  (h.count_begin == 0 || is_space(header[h.count_begin - 1]));
+  if (!r.well_formed) {
+    problems.add(in, "group header does not end in two counts (index lines, polygons)");
+    return;
+  }
+  std::size_t pos = h.last_begin;
+  read_int(header, pos, r.polygons);
+}
+
+void finish_record(const Record& r, const ModelReader& in, Problems& problems) {
+  if (!r.well_formed || r.polygons == r.named) return;
+  problems.add(in.name(), r.header_line,
+               "group header declares " + counted(r.polygons, "polygon", "polygons") +
+                   ", but its index lines name " + std::to_string(r.named));
+}
+
+// The index line the merge writes for the own group of a model without polygons: the range
+// t-(t-1), which names no polygon ("0--1" for the first model, "12-11" after 12 polygons).
+bool is_empty_range(std::string_view line) {
+  std::size_t pos = 0;
+  count_t first = 0, last = 0;
+  if (!read_int(line, pos, first) || first < 0 || !is_digit(line[0])) return false;
+  if (pos + 1 >= line.size() || line[pos] != '-' || is_space(line[pos + 1])) return false;
+  ++pos;
+  return read_int(line, pos, last) && last == first - 1 && is_blank(line.substr(pos));
+}
+
+void check_index_line(std::string_view line, Record& r, const ModelLists& lists,
+                      const ModelReader& in, Problems& problems) {
+  if (is_empty_range(line)) return;
+  const PolygonListScan list = check_polygon_list(line, lists, in, problems);
+  if (list.numbers == 0)
+    problems.add(in, "index line does not begin with a polygon number");
+  else if (!is_blank(line.substr(list.end)))
+    // The merge shifts the list alone: numbers after it would keep their values.
+    problems.add(in, "index line holds text after its polygon list");
+  r.named = add_counts(r.named, list.named);
+}
+
+}  // namespace
+
+void check_group_file(ModelReader& grp_in, const ModelLists& lists, Problems& problems) {
+  bool virgin = true;
+  bool count_given = false;
+  long long count_line = 0;
+  count_t ngrp = 0;
+  count_t groups = 0;
+  Record r;  // the current record; its index lines are taken while r.taken < r.nline
+  std::string_view line;
+  // As the merge reads them: a header announces how many data lines after it are index lines.
+  while (grp_in.next(line)) {
+    if (virgin) {
+      std::size_t pos = 0;
+      count_given = read_int(line, pos, ngrp);  // the merge's leading_int
+      count_line = grp_in.line_number();
+      virgin = false;
+      if (!count_given) problems.add(grp_in, "count line does not begin with a number");
+    } else if (r.taken >= r.nline) {
+      start_record(line, r, grp_in, problems);
+      groups = add_counts(groups, 1);
+      if (r.nline <= 0) finish_record(r, grp_in, problems);
+    } else {
+      check_index_line(line, r, lists, grp_in, problems);
+      if (++r.taken == r.nline) finish_record(r, grp_in, problems);
+    }
+  }
+  if (grp_in.failed()) {
+    problems.count_reported();
+    return;
+  }
+  if (virgin) {
+    problems.add(grp_in, "no count line");
+    return;
+  }
+  if (r.taken < r.nline) {
+    problems.add(grp_in.name(), r.header_line,
+                 "group header declares " + counted(r.nline, "index line", "index lines") +
+                     ", but the file ends after " + std::to_string(r.taken));
+  }
+  if (count_given && ngrp != groups) {
+    problems.add(grp_in.name(), count_line,
+                 "declares " + counted(ngrp, "group", "groups") + ", but the file holds " +
+                     std::to_string(groups));
+  }
+}
+
+}  // namespace zum

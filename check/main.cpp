@@ -1,0 +1,83 @@
+// zumcheck: checks that models are consistent, reading them as zumcat reads them.
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <new>
+
+#include "check/model.h"
+#include "check/problems.h"
+#include "common/writer.h"
+
+namespace {
+
+constexpr int status_cannot_check = 2;  // a command-line error or a failure of the system
+
+void usage(std::FILE* to, const char* progname) {
+  std::fprintf(to, "usage: %s [-h] [-q] zumfile...\n", progname);
+}
+
+void help() {
+  std::fputs(
+      "-h: show this message\n"
+      "-q: quiet: print no problem, only set the exit status\n"
+      "exit status: 0 every model consistent, 1 problems found, "
+      "2 command-line error or unreadable description file\n",
+      stdout);
+}
+
+int run(int argc, char** argv) {
+  const char* progname = argc > 0 ? argv[0] : "zumcheck";
+  if (const char* slash = std::strrchr(progname, '/')) progname = slash + 1;
+  bool quiet = false;
+  int cursor = 1;
+  for (; cursor < argc && (argv[cursor][0] == '-' || argv[cursor][0] == '+'); ++cursor) {
+    const char* word = argv[cursor];
+    if (std::strcmp(word, "-h") == 0) {
+      usage(stdout, progname);
+      help();
+      return std::fflush(stdout) == 0 ? 0 : status_cannot_check;
+    }
+    if (std::strcmp(word, "-q") != 0) {
+      std::fprintf(stderr, "unknown option '%s'\n", word);
+      usage(stderr, progname);
+      return status_cannot_check;
+    }
+    quiet = true;
+  }
+  if (cursor == argc) {
+    usage(stderr, progname);
+    return status_cannot_check;
+  }
+
+  zum::Writer out;
+  zum::Problems::Sink sink;
+  if (!quiet) {
+    out.attach(STDOUT_FILENO, "standard output");
+    sink = [&out](std::string_view line) { out.line(line); };
+  }
+  zum::Problems problems(sink);
+  zum::Verdict worst = zum::Verdict::consistent;
+  for (; cursor < argc; ++cursor) {
+    worst = std::max(worst, zum::check_model(argv[cursor], problems));
+    if (!quiet) out.flush();  // each model's report before the next one's error messages
+  }
+  if (!quiet && !out.close()) {
+    std::fprintf(stderr, "can't write standard output: %s\n", std::strerror(out.error()));
+    return status_cannot_check;
+  }
+  return static_cast<int>(worst);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  try {
+    return run(argc, argv);
+  } catch (const std::bad_alloc&) {
+    // Not 1: that would say the models have problems.
+    std::fputs("out of memory\n", stderr);
+    return status_cannot_check;
+  }
+}

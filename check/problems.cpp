@@ -1,0 +1,47 @@
+#include "check/problems.h"
+
+#include <algorithm>
+
+namespace zum {
+
+void Problems::add(std::string_view file, long long line, std::string_view message) {
+  ++count_;
+  if (!sink_) return;
+  std::string text(file);
+  text += ':';
+  text += std::to_string(line);
+  text += ": ";
+  text += message;
+  sink_(text);
+}
+
+void Problems::add(const ModelReader& in, std::string_view message) {
+  // An empty file has no line to point at: its first one stands for it.
+  add(in.name(), std::max(in.line_number(), 1LL), message);
+}
+
+std::string counted(count_t n, std::string_view one, std::string_view many) {
+  std::string text = std::to_string(n);
+  text += ' ';
+  text += n == 1 ? one : many;
+  return text;
+}
+
+std::string quoted(std::string_view name) {
+  static constexpr char hex[] = "0123456789abcdef";
+  std::string text = "'";
+  for (char c : name) {
+    unsigned char u = static_cast<unsigned char>(c);
+    if (u < 0x20 || u == 0x7f) {
+      text += "\\x";
+      text += hex[u >> 4];
+      text += hex[u & 15];
+    } else {
+      text += c;
+    }
+  }
+  text += '\'';
+  return text;
+}
+
+}  // namespace zum

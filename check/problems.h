@@ -1,0 +1,39 @@
+#pragma once
+// The problems found in models: one line each, "file:line: message", the form editors and build
+// tools understand.
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include "merge/lines.h"
+#include "merge/numbers.h"
+
+namespace zum {
+
+class Problems {
+ public:
+  using Sink = std::function<void(std::string_view line)>;
+
+  // Without a sink, problems are only counted.
+  explicit Problems(Sink sink = {}) : sink_(std::move(sink)) {}
+
+  void add(std::string_view file, long long line, std::string_view message);
+  // At the line `in` read last, or at its last line once it is read to the end.
+  void add(const ModelReader& in, std::string_view message);
+  // A problem already reported on the error stream, such as a failed read: counted only.
+  void count_reported() { ++count_; }
+
+  long long count() const { return count_; }
+
+ private:
+  Sink sink_;
+  long long count_ = 0;
+};
+
+// "1 vertex", "8 vertices".
+std::string counted(count_t n, std::string_view one, std::string_view many);
+// A name between single quotes, control characters written as \xNN so that trailing blanks and
+// carriage returns show.
+std::string quoted(std::string_view name);
+
+}  // namespace zum

@@ -1,0 +1,72 @@
+#!/usr/bin/env python3
+"""zumcheck from the command line: the example models and their merge pass, a broken model is
+reported on standard output, and the exit statuses and -q, -h behave as documented.
+
+Usage: command_line.py ZUMCHECK ZUMCAT EXAMPLES_DIR
+"""
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+
+USAGE = "usage: zumcheck [-h] [-q] zumfile...\n"
+
+
+def main():
+    zumcheck, zumcat, examples = (os.path.abspath(a) for a in sys.argv[1:4])
+    failures = []
+    env = {"PATH": os.environ.get("PATH", "/usr/bin:/bin"), "LC_ALL": "C"}
+
+    with tempfile.TemporaryDirectory(prefix="zumcheck-cli-") as work:
+        for name in os.listdir(examples):
+            if not name.startswith("merged."):
+                shutil.copy(os.path.join(examples, name), work)
+
+        def run(program, *args):
+            done = subprocess.run([program, *args], cwd=work, env=env, capture_output=True,
+                                  text=True, timeout=60)
+            return done.returncode, done.stdout, done.stderr
+
+        def expect(what, got, status, stdout="", stderr=""):
+            if got != (status, stdout, stderr):
+                failures.append(f"{what}: got {got!r}, expected {(status, stdout, stderr)!r}")
+
+        expect("the examples", run(zumcheck, "cube.zum", "pyramid.zum"), 0)
+
+        status, _, err = run(zumcat, "-o", "merged", "cube.zum", "pyramid.zum")
+        if status != 0:
+            failures.append(f"zumcat could not merge the examples: {err}")
+        with open(os.path.join(work, "merged.ply")) as f:
+            if not any(line.startswith("c ") for line in f):
+                failures.append("merged.ply holds no hexadecimal flag: the merge case proves less")
+        expect("the merged examples", run(zumcheck, "merged"), 0)
+
+        # A polygon line lost from the pyramid.
+        with open(os.path.join(work, "pyramid.ply")) as f:
+            lines = f.readlines()
+        with open(os.path.join(work, "pyramid.ply"), "w") as f:
+            f.writelines(lines[:-1])
+        report = "pyramid.ply:3: declares 5 polygons, but the file holds 4\n"
+        expect("a broken model", run(zumcheck, "cube", "pyramid"), 1, report)
+        expect("-q", run(zumcheck, "-q", "cube", "pyramid"), 1)
+        expect("a missing description file", run(zumcheck, "gone", "pyramid"), 2, report,
+               "can't open gone.zum: No such file or directory\n")
+        expect("-q and a missing description file", run(zumcheck, "-q", "gone.zum"), 2, "",
+               "can't open gone.zum: No such file or directory\n")
+
+        expect("no model", run(zumcheck), 2, "", USAGE)
+        expect("only options", run(zumcheck, "-q"), 2, "", USAGE)
+        expect("an unknown option", run(zumcheck, "-x", "cube"), 2, "",
+               "unknown option '-x'\n" + USAGE)
+        status, out, err = run(zumcheck, "-h", "-x")
+        if status != 0 or not out.startswith(USAGE) or err:
+            failures.append(f"-h: got {(status, out, err)!r}")
+
+    for failure in failures:
+        print(failure)
+    return 1 if failures else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

@@ -1,0 +1,266 @@
+// zumcheck on small models, each broken in its own ways, with the exact report expected.
+#include "check/model.h"
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace zum {
+namespace {
+
+// A consistent model a.zum: 4 vertices, 2 normals, 3 polygons, 2 textures. Cases replace or add
+// files by name.
+const std::vector<std::pair<std::string, std::string>> kGood = {
+    {"a.zum",
+     "@ZUM940102\nPLY=a.ply\nMAT=a.mat\nGRP=a.grp\nNTEX=2\nTEX[0]=wood.tga\n"
+     "TEX[1]=stone.tga\n"},
+    {"a.ply",
+     "@PLY940102\n# Number of Items\n4 2 3\n# Vertex\n0 0 0\n1 0 0\n1 1 0\n0 1 0\n"
+     "# Normal\n0 0 1\n0 0 -1\n# Polygon\n0 0 1 2 3 0 0 0 0\n"
+     "c 3 2 1 0 1 1 1 1\n12 0 1 2 2 0 0 0 0\n"},
+    {"a.mat", "@MAT940801\n3\n0 0 A K 1 2 3\n1 0 A T 1 0 0 64 64\n2 0 A D 0 5 5\n"},
+    {"a.grp", "@GRP940102\n2\ntop 1 1\n0\nrest 2 2\n1-1\n2\n"},
+};
+
+struct Case {
+  const char* name;
+  std::vector<std::pair<std::string, std::string>> files;  // over kGood
+  const char* report;
+  Verdict verdict = Verdict::problems;
+};
+
+std::ostream& operator<<(std::ostream& os, const Case& c) { return os << c.name; }
+
+const Case kCases[] = {
+    {"consistent_model", {}, "", Verdict::consistent},
+    {"carriage_returns_and_comments_are_white_space",
+     {{"a.ply",
+       "4 2 3\r\n0 0 0\r\n1 0 0\r\n1 1 0\r\n0 1 0\r\n0 0 1\r\n0 0 -1\r\n"
+       "# the polygons\r\n0 0 1 2 3 0 0 0 0\r\n0 3 2 1 0 1 1 1 1\r\n"
+       "0 0 1 2 2 0 0 0 0\r\n"},
+      {"a.grp", "2\r\ntop 1 1\r\n0\r\nrest 1 2\r\n1 - 2\r\n"}},
+     "",
+     Verdict::consistent},
+
+    // The description file.
+    {"missing_polygon_file_stops_the_description",
+     {{"a.zum", "PLY=gone.ply\nMAT=\nNTEX=5\n"}},
+     "a.zum:1: can't open polygon file 'gone.ply': No such file or directory\n"},
+    {"empty_name_stops_the_description",
+     {{"a.zum", "MAT=\nPLY=gone.ply\n"}},
+     "a.zum:1: MAT= names no file\n"},
+    {"files_not_named_and_named_twice",
+     {{"a.zum", "ply=a.ply\nPLY=other.ply\nNTEX=2\nTEX[0]=wood.tga\nTEX[1]=stone.tga\n"}},
+     "a.zum:2: second PLY= line; the merge ignores it\n"
+     "a.zum:5: no MAT= line: the model names no material file\n"
+     "a.zum:5: no GRP= line: the model names no group file\n"},
+    {"empty_description_names_nothing",
+     {{"a.zum", ""}},
+     "a.zum:1: no PLY= line: the model names no polygon file\n"
+     "a.zum:1: no MAT= line: the model names no material file\n"
+     "a.zum:1: no GRP= line: the model names no group file\n"},
+    {"name_keeps_its_trailing_blank",
+     {{"a.zum", "PLY=a.ply \r\n"}},
+     "a.zum:1: can't open polygon file 'a.ply \\x0d': No such file or directory\n"},
+    {"texture_count_disagrees_with_texture_lines",
+     {{"a.zum", "PLY=a.ply\nMAT=a.mat\nGRP=a.grp\nNTEX=3\nNTEX=2\nTEX[0]=wood.tga\nTEX[1]\n"}},
+     "a.zum:7: texture line has no \"=\"\n"
+     "a.zum:5: NTEX= declares 2 textures, but the model lists 1\n"},
+    {"textures_without_texture_count",
+     {{"a.zum", "PLY=a.ply\nMAT=a.mat\nGRP=a.grp\nTEX[0]=wood.tga\n"}},
+     "a.zum:4: the model lists 1 texture, but has no NTEX= line\n"
+     // Without NTEX= the merge counts no texture: every texture index points past the list.
+     "a.mat:4: texture index 1 outside the texture list (0 textures)\n"
+     "a.mat:5: texture index 0 outside the texture list (0 textures)\n"},
+
+    // The polygon file.
+    {"polygon_counts_line_missing",
+     {{"a.ply", "# nothing but comments\n\n"}, {"a.grp", "1\nall 1 1\n0\n"}},
+     "a.ply:2: no counts line\n"
+     // The merge then counts no polygon, and a.mat's three records point past the list.
+     "a.mat:3: polygon 0 outside the polygon list (0 polygons)\n"
+     "a.mat:4: polygon 1 outside the polygon list (0 polygons)\n"
+     "a.mat:5: polygon 2 outside the polygon list (0 polygons)\n"
+     "a.grp:3: polygon 0 outside the polygon list (0 polygons)\n"},
+    {"polygon_counts_line_short",
+     {{"a.ply", "4 2\n0 0 0\n1 0 0\n1 1 0\n0 1 0\n0 0 1\n0 0 -1\n"},
+      {"a.mat", "0\n"},
+      {"a.grp", "0\n"}},
+     "a.ply:1: counts line does not hold three counts (vertices, normals, polygons)\n"},
+    {"file_ends_among_the_vertices",
+     {{"a.ply", "4 2 3\n0 0 0\n1 0 0\n"}, {"a.mat", "0\n"}, {"a.grp", "0\n"}},
+     "a.ply:1: declares 4 vertices, but the file holds 2\n"
+     "a.ply:1: declares 2 normals, but the file holds 0\n"
+     "a.ply:1: declares 3 polygons, but the file holds 0\n"},
+    {"lines_past_the_declared_polygons",
+     {{"a.ply",
+       "4 2 1\n0 0 0\n1 0 0\n1 1 0\n0 1 0\n0 0 1\n0 0 -1\n0 0 1 2 3 0 0 0 0\n"
+       "not read by the merge\n0 0 1 2 3 0 0 0 0\n"},
+      {"a.mat", "0\n"},
+      {"a.grp", "0\n"}},
+     "a.ply:1: declares 1 polygon, but the file holds 3\n"},
+    {"polygon_lines_and_their_indices",
+     {{"a.ply",
+       "4 2 7\n0 0 0\n1 0 0\n1 1 0\n0 1 0\n0 0 1\n0 0 -1\n"
+       "0 0 1 2 4 0 0 0 2\n"     // one past each list
+       "0 -1 1 2 3 0 0 0 0\n"    // negative
+       "0 0 1 2 3 0 0 0\n"       // eight integers
+       "0 0 1 2 3 0 0 0 0 7\n"   // ten
+       "0 0 1 2 3 0 0 0 0.5\n"   // not an integer
+       "ff 0 1 2 3 0 0 0 0\n"    // a merged flag, in hexadecimal
+       "fg 0 1 2 3 0 0 0 0\n"},  // no number at all
+      {"a.mat", "0\n"},
+      {"a.grp", "0\n"}},
+     "a.ply:8: vertex index 4 outside the vertex list (4 vertices)\n"
+     "a.ply:8: normal index 2 outside the normal list (2 normals)\n"
+     "a.ply:9: vertex index -1 outside the vertex list (4 vertices)\n"
+     "a.ply:10: polygon line does not hold nine integers\n"
+     "a.ply:11: polygon line holds text after its nine integers\n"
+     "a.ply:12: polygon line holds text after its nine integers\n"
+     "a.ply:14: polygon line does not hold nine integers\n"},
+
+    // The material file.
+    {"count_lines_missing_or_not_numbers",
+     {{"a.mat", "# none\n"}, {"a.grp", "groups: 1\ntop 1 1\n0\n"}},
+     "a.mat:1: no count line\n"
+     "a.grp:1: count line does not begin with a number\n"},
+    {"material_records_against_the_lists",
+     {{"a.mat",
+       "11\n"
+       "3 0 A K\n"         // polygon past the list
+       "0-2,1 0 A T 2\n"   // texture past the list
+       "2-1 0 A K\n"       // range backwards
+       "0-1-2 0 A K\n"     // a range continued
+       "0, A T 1\n"        // a list that ends in a separator: A is the 2nd number's place
+       "-1 0 A K\n"        // no polygon list: "-" is the single character
+       "0 0 A\n"           // no type letter
+       "0 0 A T\n"         // textured, without an index
+       "0 0 A t 9\n"       // lower case: not textured
+       "0 0 A H x 01 9\n"  // lead-in, then the index 01
+       "0 0 AD1\n"}},      // fields need no white space
+     "a.mat:2: polygon 3 outside the polygon list (3 polygons)\n"
+     "a.mat:3: texture index 2 outside the texture list (2 textures)\n"
+     "a.mat:4: range 2-1 ends below its start\n"
+     "a.mat:5: range 0-1 followed by \"-\"\n"
+     "a.mat:6: polygon list ends in \",\"\n"
+     "a.mat:7: material record does not begin with a polygon number\n"
+     "a.mat:8: material record ends before its type letter\n"
+     "a.mat:9: textured material record has no texture index\n"},
+    {"material_count_disagrees_with_records",
+     {{"a.mat", "2\n0 0 A K\n1 0 A K\n9 0 A K not read by the merge\n"}},
+     "a.mat:1: declares 2 materials, but the file holds 3\n"},
+
+    // The group file.
+    {"group_headers_against_their_index_lines",
+     {{"a.grp",
+       "7\n"
+       "all 2 6\n0-2\n2,1,0\n"  // a polygon named twice counts twice
+       "short 1 3\n0-1\n"
+       "none 0 0\n"
+       "7 1 1\n2\n"   // a group named 7
+       "hull 3\n"     // one count only: no index line follows
+       "wing -1 2\n"  // a sign joined to the count
+       "last 3 2\n0\n"}},
+     "a.grp:5: group header declares 3 polygons, but its index lines name 2\n"
+     "a.grp:10: group header does not end in two counts (index lines, polygons)\n"
+     "a.grp:11: group header does not end in two counts (index lines, polygons)\n"
+     "a.grp:12: group header declares 3 index lines, but the file ends after 1\n"},
+    {"index_lines",
+     {{"a.grp",
+       "4\n"
+       "g 4 4\n0 - 1 , 2\n3-5\nx1\n0 1\n"
+       "h 1 1\n7\n"
+       "i 1 0\n0--1\n"
+       "j 1 3\n0-2 # a remark the merge keeps\n"}},
+     "a.grp:4: polygon 3 outside the polygon list (3 polygons)\n"
+     "a.grp:4: polygon 5 outside the polygon list (3 polygons)\n"
+     "a.grp:5: index line does not begin with a polygon number\n"
+     "a.grp:6: index line holds text after its polygon list\n"
+     "a.grp:2: group header declares 4 polygons, but its index lines name 7\n"
+     "a.grp:8: polygon 7 outside the polygon list (3 polygons)\n"
+     "a.grp:12: index line holds text after its polygon list\n"},
+    // The own group of a model without polygons holds the empty range t-(t-1).
+    {"empty_ranges_name_no_polygon",
+     {{"a.grp", "4\nfirst 1 0\n0--1\nlater 1 0\n3-2\nbelow 1 0\n2-0\nspaced 1 0\n3- 2\n"}},
+     "a.grp:7: range 2-0 ends below its start\n"
+     "a.grp:9: polygon 3 outside the polygon list (3 polygons)\n"
+     "a.grp:9: range 3-2 ends below its start\n"},
+    {"group_count_line",
+     {{"a.grp", "1\ntop 1 1\n0\nrest 2 2\n1-1\n2\n"}},
+     "a.grp:1: declares 1 group, but the file holds 2\n"},
+    {"polygon_numbers_unchecked_without_a_polygon_file",
+     {{"a.zum", "MAT=a.mat\nGRP=a.grp\nNTEX=2\nPLY=gone.ply\n"}, {"a.mat", "1\n99 0 A T 7\n"}},
+     "a.zum:4: can't open polygon file 'gone.ply': No such file or directory\n"
+     "a.mat:2: texture index 7 outside the texture list (2 textures)\n"},
+};
+
+// Each test in a fresh working directory: names in description files are relative to it.
+class InTempDir : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string pattern = (std::filesystem::temp_directory_path() / "zumcheck-XXXXXX").string();
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    dir_ = pattern;
+    home_ = std::filesystem::current_path();
+    std::filesystem::current_path(dir_);
+  }
+  void TearDown() override {
+    std::filesystem::current_path(home_);
+    std::filesystem::remove_all(dir_);
+  }
+  static void write(const std::string& name, const std::string& text) {
+    std::ofstream(name, std::ios::binary) << text;
+  }
+
+  std::filesystem::path dir_, home_;
+};
+
+class ModelCheck : public InTempDir, public ::testing::WithParamInterface<Case> {};
+
+TEST_P(ModelCheck, ReportsExactly) {
+  const Case& c = GetParam();
+  for (const auto& [name, text] : kGood) write(name, text);
+  for (const auto& [name, text] : c.files) write(name, text);
+  std::string report;
+  Problems problems([&report](std::string_view line) {
+    report.append(line);
+    report.push_back('\n');
+  });
+  const Verdict verdict = check_model("a.zum", problems);
+  EXPECT_EQ(report, c.report);
+  EXPECT_EQ(verdict, c.verdict);
+  EXPECT_EQ(problems.count(), std::count(report.begin(), report.end(), '\n'));
+}
+
+INSTANTIATE_TEST_SUITE_P(Models, ModelCheck, ::testing::ValuesIn(kCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(InTempDir, NamesAreTheMergesNames) {
+  std::filesystem::create_directory("models");
+  for (const auto& [name, text] : kGood) write("models/" + name, text);
+  write("models/a.zum", "NTEX=2\nPLY=models/a.ply\nMAT=models/a.mat\nGRP=a.grp\n");
+  std::string report;
+  Problems problems([&report](std::string_view line) { report.append(line); });
+  // models/a.txt opens models/a.zum; the names in it are relative to the working directory, so
+  // a.grp is not the one beside the description.
+  EXPECT_EQ(check_model("models/a.txt", problems), Verdict::problems);
+  EXPECT_EQ(report, "models/a.zum:4: can't open group file 'a.grp': No such file or directory");
+}
+
+TEST_F(InTempDir, DescriptionFileThatCantBeReadIsNoReport) {
+  std::filesystem::create_directory("d.zum");
+  Problems problems;
+  EXPECT_EQ(check_model("gone", problems), Verdict::unreadable);
+  EXPECT_EQ(check_model("d.zum", problems), Verdict::unreadable);
+  EXPECT_EQ(problems.count(), 0);
+}
+
+}  // namespace
+}  // namespace zum

@@ -1,0 +1,173 @@
+// Record rewriting: polygon lists, material records, group index lines and headers,
+// polygon lines.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "capture.h"
+#include "merge/groups.h"
+#include "merge/materials.h"
+#include "merge/polygons.h"
+
+namespace zum {
+namespace {
+
+using testing::Capture;
+
+struct Row {
+  const char* in;
+  const char* out;
+};
+
+std::string material(std::string_view line, count_t poly_total, count_t tex_total) {
+  Capture c;
+  rewrite_material(line, poly_total, tex_total, c.out);
+  return c.text();
+}
+
+std::string index_line(std::string_view line, count_t poly_total) {
+  Capture c;
+  rewrite_index_line(line, poly_total, c.out);
+  return c.text();
+}
+
+TEST(MaterialRecord, ShiftsPolygonsAndTexturesAfterEarlierInputs) {
+  // 100 polygons and 4 textures came before this input.
+  const Row rows[] = {
+      {"12 0 A K 1 2 3", "112 0 A K 1 2 3"},
+      {"0-5 0 A K 1 2 3", "100-105 0 A K 1 2 3"},
+      {"0, 3,7 1 A K 1 2 3", "100,103,107 1 A K 1 2 3"},
+      {"3 - 4 0 A K 9", "103 -104 0 A K 9"},
+      {"0-3,8-9 0 A K 5", "100-103,108-109 0 A K 5"},
+      {"7 0 A T 2 0 0 64 64", "107 0 A T 6 0 0 64 64"},
+      {"0-3,8 0 A D 11 5 5", "100-103,108 0 A D 15 5 5"},
+      {"9 0 A H 0 5", "109 0 A H 4 5"},
+      {"7 0 A t 2 0 0", "107 0 A t 2 0 0"},
+      {"007 0 A T 01 2", "107 0 A T 5 2"},
+      {"5 0 A T -1 2", "105 0 A T -5 2"},
+      {"5 0 A T x 9", "105 0 A T x 13"},
+      {"5 0 A T", "105 0 A T4"},
+      {"5 0 AT3", "105 0 AT7"},
+      {"5 A T 3", "105 A T 7"},
+      {"1 2 3 4", "101 2 3 4"},
+      {"5, 0 A K", "105,100 A K"},
+      {"0--3 0 A K", "100--3 0 A K"},
+      {"A T 3 0", "A T 7 0"},
+      {"x 1 2", "x 1 2"},
+      {"-5 0 A T 3", "-5 0 A T 3"},
+      {"5 0 A T 3\r", "105 0 A T 7\r"},
+      // Records cut short before their single character or type letter keep what they have.
+      {"5", "105"},
+      {"5-", "105-"},
+      {"5, ", "105, "},
+      {"5 0 A", "105 0 A"},
+      {"5 0 A ", "105 0 A "},
+      {"", ""},
+  };
+  for (const Row& row : rows) EXPECT_EQ(material(row.in, 100, 4), row.out) << row.in;
+}
+
+TEST(MaterialRecord, FirstInputDropsOnlyLeadingZerosAndSpaceAfterSeparators) {
+  EXPECT_EQ(material("007, 010 0 A D 003 1", 0, 0), "7,10 0 A D 3 1");
+}
+
+TEST(MaterialRecord, NumbersOfAnyLengthShiftExactly) {
+  const Row rows[] = {
+      {"2147483647 0 A T 2147483647", "2147483747 0 A T 2147483651"},
+      {"9223372036854775807 0 A K", "9223372036854775907 0 A K"},
+      {"99999999999999999999999999999999999999999999 0 A K",
+       "100000000000000000000000000000000000000000099 0 A K"},
+  };
+  for (const Row& row : rows) EXPECT_EQ(material(row.in, 100, 4), row.out) << row.in;
+  // Totals can be negative when inputs declare negative counts.
+  EXPECT_EQ(material("100000000000000000000000000000000000000000000 0 A K", -1, 0),
+            "99999999999999999999999999999999999999999999 0 A K");
+  EXPECT_EQ(material("3 0 A K", -5, 0), "-2 0 A K");
+}
+
+TEST(MaterialRecord, LongRecordIsRewrittenWhole) {
+  std::string in = "1,2,3";
+  std::string out = "101,102,103";
+  for (int k = 0; k < 2000; ++k) {
+    in += ",4";
+    out += ",104";
+  }
+  EXPECT_EQ(material(in + " 0 A T 1" + std::string(3000, 'x'), 100, 4),
+            out + " 0 A T 5" + std::string(3000, 'x'));
+}
+
+TEST(GroupIndexLine, ShiftsThePolygonListOnly) {
+  // 100 polygons came before this input.
+  const Row rows[] = {
+      {"0-3,8,10-12", "100-103,108,110-112"},
+      {"007,010", "107,110"},
+      {"1, 2", "101,102"},
+      {"1 - 5", "101 -105"},
+      {"1 2 3", "101 2 3"},
+      {"1-5 rest", "101-105 rest"},
+      {"5,", "105,"},
+      {"1, x", "101, x"},
+      {"x1-5", "x1-5"},
+      {"-5", "-5"},
+      {"1-5 \t\r", "101-105 \t\r"},
+  };
+  for (const Row& row : rows) EXPECT_EQ(index_line(row.in, 100), row.out) << row.in;
+  EXPECT_EQ(index_line("007", 0), "7");
+}
+
+TEST(GroupIndexLine, LongListShiftsEveryNumber) {
+  std::string in = "0";
+  std::string out = "10";
+  for (int k = 1; k < 1000; ++k) {
+    in += "," + std::to_string(k);
+    out += "," + std::to_string(k + 10);
+  }
+  ASSERT_GT(in.size(), 3000u);
+  EXPECT_EQ(index_line(in, 10), out);
+}
+
+TEST(GroupHeader, IndexLineCountIsTheSecondToLastNumber) {
+  const struct {
+    const char* header;
+    count_t count;
+  } rows[] = {
+      {"wheel 2 6", 2},     {"wheel\t2\t6\r", 2}, {"5 12", 5},      {"hull 3", 0},
+      {"wing -2 4", -2},    {"abc12 5", 0},       {"two words 3 9", 3}, {"g 4 x", 0},
+      {"g +3 7", 3},        {"", 0},              {"12", 12},       {"g 99999999999999999999 1", 9223372036854775807},
+  };
+  for (const auto& row : rows) EXPECT_EQ(index_line_count(row.header), row.count) << row.header;
+}
+
+TEST(PolygonLine, ShiftsIndicesAndWritesTheFlagInHexadecimal) {
+  const struct {
+    const char* in;
+    count_t vert_total, norm_total;
+    const char* out;
+    bool whole;
+  } rows[] = {
+      {"12 0 1 2 3 0 1 2 3", 8, 6, "c 8 9 10 11 6 7 8 9\n", true},
+      {"12 0 1 2 3 0 1 2 3", 0, 0, "c 0 1 2 3 0 1 2 3\n", true},
+      {"255  -1\t2 3 4   5 6 7 8 extra", 1, 1, "ff 0 3 4 5 6 7 8 9\n", true},
+      {"-1 0 0 0 0 0 0 0 0", 0, 0, "ffffffffffffffff 0 0 0 0 0 0 0 0\n", true},
+      {"3000000000 2147483647 0 0 0 0 0 0 0", 1, 0, "b2d05e00 2147483648 1 1 1 0 0 0 0\n", true},
+      // Fields that could not be read are 0, never left over from an earlier line.
+      {"c 8 9 10 11 6 7 8 9", 5, 5, "0 5 5 5 5 5 5 5 5\n", false},
+      {"1 2 3", 0, 0, "1 2 3 0 0 0 0 0 0\n", false},
+      {"1 2 x 4 5 6 7 8 9", 0, 0, "1 2 0 0 0 0 0 0 0\n", false},
+  };
+  for (const auto& row : rows) {
+    Capture c;
+    EXPECT_EQ(write_polygon_line(row.in, row.vert_total, row.norm_total, c.out), row.whole)
+        << row.in;
+    EXPECT_EQ(c.text(), row.out) << row.in;
+  }
+}
+
+TEST(PolygonLine, ShiftPastTheLimitsStaysExact) {
+  Capture c;
+  write_polygon_line("0 9223372036854775807 0 0 0 0 0 0 -9223372036854775808", 10, -10, c.out);
+  EXPECT_EQ(c.text(), "0 9223372036854775817 10 10 10 -10 -10 -10 -9223372036854775818\n");
+}
+
+}  // namespace
+}  // namespace zum
