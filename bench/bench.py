@@ -219,6 +219,9 @@ def check_output(s, ref, reference_zumcat, env):
 
 
 def peak_rss_kb(s, zumcat, env):
+    """zumcat's peak resident memory in KB by GNU time, or None without it."""
+    if not os.path.exists("/usr/bin/time"):
+        return None
     r = run(["/usr/bin/time", "-f", "%M", *s.zumcat_cmd(zumcat)], cwd=s.dir, env=env,
             stderr=subprocess.PIPE, text=True)
     s.remove_outputs()
@@ -254,6 +257,8 @@ def main():
     ap.add_argument("--keep", action="store_true", help="keep the generated models")
     args = ap.parse_args()
 
+    if not os.path.exists("/usr/bin/time"):
+        log("/usr/bin/time is missing (Debian package time): no peak memory figures")
     labels = args.sets.split(",") if args.sets else QUICK if args.quick else FULL
     sets_spec = [parse_set(x) for x in labels]
     rounds = args.rounds or (3 if args.quick else 5)
@@ -309,12 +314,14 @@ def main():
             # On a machine shared with other work, the best runs are the least disturbed.
             row["best_ratio"] = min(row["zumcat_all_s"]) / min(row["floor_all_s"])
             row["mb_per_s"] = s.input_bytes / MB / row["zumcat_s"]
+            if label == "10M" and not args.no_callgrind and not shutil.which("valgrind"):
+                log("valgrind is not installed (Debian package valgrind): no instruction count")
             if label == "10M" and not args.no_callgrind and shutil.which("valgrind"):
                 log(f"[{label}] callgrind ...")
                 row["instructions"] = callgrind_ir(s, zumcat, env, work)
             results.append(row)
             log(f"[{label}] floor {row['floor_s']:.3f} s, zumcat {row['zumcat_s']:.3f} s, "
-                f"ratio {row['ratio']:.2f}, {row['rss_kb']} KB, {check}")
+                f"ratio {row['ratio']:.2f}, {row['rss_kb'] or 'n/a'} KB, {check}")
             shutil.rmtree(s.dir)
     finally:
         if not args.keep:
@@ -331,7 +338,7 @@ def main():
     for r in results:
         print(f"{r['set']:>6} {r['models']:>6} {r['input_bytes'] / MB:>9.1f} {r['floor_s']:>8.3f} "
               f"{r['zumcat_s']:>9.3f} {r['ratio']:>6.2f} {r['best_ratio']:>5.2f} {r['mb_per_s']:>7.1f} "
-              f"{r['zumcat_user_s']:>7.3f} {r['zumcat_sys_s']:>6.3f} {r['rss_kb']:>11}  "
+              f"{r['zumcat_user_s']:>7.3f} {r['zumcat_sys_s']:>6.3f} {r['rss_kb'] or 'n/a':>11}  "
               f"{r['check']}")
     for r in results:
         if "instructions" in r:
@@ -345,7 +352,7 @@ def main():
             print(f"  {label}: zumcat / floor {ratio:.2f} "
                   f"{'<=' if ratio <= TARGET_RATIO else '>'} {TARGET_RATIO}")
     small, large = by.get("1M"), by.get("1G")
-    if small and large:
+    if small and large and small["rss_kb"] and large["rss_kb"]:
         diff = large["rss_kb"] - small["rss_kb"]
         print(f"  peak RSS 1G - 1M: {diff} KB {'<=' if abs(diff) <= TARGET_RSS_KB else '>'} "
               f"{TARGET_RSS_KB} KB")

@@ -56,7 +56,8 @@ std::vector<std::string> material_lines(std::size_t n) {
     std::string s = std::to_string(at);
     if (span > 1) s += "-" + std::to_string(at + span - 1);
     at += span;
-    s += r.below(2) == 0 ? " 0 A K 128 64 32" : " 1 B T " + std::to_string(r.below(12)) + " 0 0 64 64";
+    s += r.below(2) == 0 ? " 0 A K 128 64 32"
+                         : " 1 B T " + std::to_string(r.below(12)) + " 0 0 64 64";
     lines.push_back(s);
   }
   return lines;
@@ -97,8 +98,8 @@ class LineFile {
  public:
   LineFile() {
     const char* dir = std::getenv("TMPDIR");
-    std::string path = std::string(dir != nullptr && *dir != '\0' ? dir : "/tmp") +
-                       "/zum_microbench.XXXXXX";
+    std::string path =
+        std::string(dir != nullptr && *dir != '\0' ? dir : "/tmp") + "/zum_microbench.XXXXXX";
     fd_ = ::mkstemp(path.data());
     if (fd_ < 0) std::abort();
     ::unlink(path.c_str());
@@ -189,7 +190,8 @@ void BM_WritePolygonLine(benchmark::State& state) {
   zum::Writer out;
   attach_null(out);
   for (auto _ : state) {
-    for (const auto& s : lines) benchmark::DoNotOptimize(zum::write_polygon_line(s, 12345678, 6172839, out));
+    for (const auto& s : lines)
+      benchmark::DoNotOptimize(zum::write_polygon_line(s, 12345678, 6172839, out));
   }
   out.flush();
   state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * lines.size()));

@@ -2,10 +2,10 @@
 //
 //   zumgen [--seed N] [--models N] [--size BYTES[K|M|G]] [--prefix NAME] DIR
 //
-// Writes NAME00.zum, NAME00.ply, NAME00.mat, NAME00.grp, NAME01.zum ... into DIR (created if
-// missing), about BYTES in all (K, M and G are powers of 1024), and prints one line per model and
-// a total. The same arguments always give the same bytes. The models differ in size (each takes
-// a random share of the total), and each is a grid mesh:
+// Writes NAME00.zum, NAME00.ply, NAME00.mat, NAME00.grp, NAME01.zum ... into DIR (created with
+// its parents if missing), about BYTES in all (K, M and G are powers of 1024), and prints one
+// line per model and a total. The same arguments always give the same bytes. The models differ
+// in size (each takes a random share of the total), and each is a grid mesh:
 //   - .ply: V vertex lines and V/2 normal lines of three fixed-point floats, V quad or triangle
 //     polygon lines of nine integers (a flag, mostly 0, sometimes up to 255, which zumcat
 //     rewrites in hexadecimal; four vertex and four normal indices, all valid);
@@ -24,6 +24,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -284,8 +285,8 @@ std::vector<std::uint64_t> group_sizes(Rng& r, std::uint64_t npoly) {
   std::uint64_t acc = 0, given = 0;
   for (std::uint64_t g = 0; g < ngrp; ++g) {
     acc += weight[g];
-    std::uint64_t upto = static_cast<std::uint64_t>(
-        static_cast<unsigned __int128>(npoly) * acc / sum);
+    std::uint64_t upto =
+        static_cast<std::uint64_t>(static_cast<unsigned __int128>(npoly) * acc / sum);
     size[g] = upto - given;
     given = upto;
   }
@@ -293,8 +294,8 @@ std::vector<std::uint64_t> group_sizes(Rng& r, std::uint64_t npoly) {
 }
 
 std::string group_name(Rng& r, std::uint64_t g) {
-  static const char* const parts[] = {"hull", "wing", "panel", "frame", "door", "wheel", "seat",
-                                      "glass", "rail", "trim"};
+  static const char* const parts[] = {"hull",  "wing", "panel", "frame", "door",
+                                      "wheel", "seat", "glass", "rail",  "trim"};
   std::string name = parts[r.below(10)];
   // Some names hold a blank and a number: zumcat takes the name as all before the last two.
   name += r.below(8) == 0 ? " " : "_";
@@ -314,8 +315,9 @@ void write_model(const std::string& dir, const std::string& base, const Model& m
 
   {
     auto zum = open_out("zum");
-    std::string s = "@ZUM940102\n# synthetic model " + base + "\nPLY=" + base + ".ply\nMAT=" +
-                    base + ".mat\nGRP=" + base + ".grp\nNTEX=" + std::to_string(m.ntex) + "\n";
+    std::string s = "@ZUM940102\n# synthetic model " + base + "\nPLY=" + base +
+                    ".ply\nMAT=" + base + ".mat\nGRP=" + base +
+                    ".grp\nNTEX=" + std::to_string(m.ntex) + "\n";
     for (std::uint64_t t = 0; t < m.ntex; ++t)
       s += "TEX[" + std::to_string(t) + "]=tex_" + base + "_" + std::to_string(t) + ".tga\n";
     zum->text(s);
@@ -403,10 +405,23 @@ std::uint64_t parse_size(const char* s) {
   double v = std::strtod(s, &end);
   if (end == s || v < 0) die(std::string("bad size: ") + s);
   switch (*end) {
-    case 'k': case 'K': v *= 1024; ++end; break;
-    case 'm': case 'M': v *= 1024 * 1024; ++end; break;
-    case 'g': case 'G': v *= 1024.0 * 1024 * 1024; ++end; break;
-    default: break;
+    case 'k':
+    case 'K':
+      v *= 1024;
+      ++end;
+      break;
+    case 'm':
+    case 'M':
+      v *= 1024 * 1024;
+      ++end;
+      break;
+    case 'g':
+    case 'G':
+      v *= 1024.0 * 1024 * 1024;
+      ++end;
+      break;
+    default:
+      break;
   }
   if (*end != '\0') die(std::string("bad size: ") + s);
   return static_cast<std::uint64_t>(v);
@@ -423,19 +438,27 @@ int main(int argc, char** argv) {
       if (i + 1 >= argc) die("missing value after " + a);
       return argv[++i];
     };
-    if (a == "--seed") seed = std::strtoull(value(), nullptr, 10);
-    else if (a == "--models") models = std::strtoull(value(), nullptr, 10);
-    else if (a == "--size") size = parse_size(value());
-    else if (a == "--prefix") prefix = value();
+    if (a == "--seed")
+      seed = std::strtoull(value(), nullptr, 10);
+    else if (a == "--models")
+      models = std::strtoull(value(), nullptr, 10);
+    else if (a == "--size")
+      size = parse_size(value());
+    else if (a == "--prefix")
+      prefix = value();
     else if (a == "-h" || a == "--help") {
       std::puts("usage: zumgen [--seed N] [--models N] [--size BYTES[K|M|G]] [--prefix NAME] DIR");
       return 0;
-    } else if (!a.empty() && a[0] != '-' && dir.empty()) dir = a;
-    else die("unknown argument: " + a);
+    } else if (!a.empty() && a[0] != '-' && dir.empty())
+      dir = a;
+    else
+      die("unknown argument: " + a);
   }
   if (dir.empty()) die("no output directory given");
   if (models == 0 || models > 1000) die("--models must be 1 to 1000");
-  if (::mkdir(dir.c_str(), 0755) != 0 && errno != EEXIST) die("can't create " + dir);
+  std::error_code error;
+  std::filesystem::create_directories(dir, error);
+  if (error) die("can't create " + dir + ": " + error.message());
 
   Rng root{seed * 0x2545f4914f6cdd1dULL + 0x1234567ULL};
   // Each model takes a random share of the total: weights from 2 to 6.

@@ -87,9 +87,7 @@ count_t leading_int(std::string_view s, count_t fallback) {
   return read_int(s, pos, v) ? v : fallback;
 }
 
-void write_int(Writer& out, count_t value) {
-  out.advance(put_int(out.room(24), value));
-}
+void write_int(Writer& out, count_t value) { out.advance(put_int(out.room(24), value)); }
 
 void write_wide(Writer& out, __int128 value) {
   if (value >= count_min && value <= count_max) {

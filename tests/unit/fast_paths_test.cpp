@@ -40,7 +40,8 @@ std::string Decimal(__int128 v) {
   if (v >= kMin && v <= kMax) return std::to_string(static_cast<count_t>(v));
   bool negative = v < 0;
   std::string s;
-  for (__int128 m = negative ? -v : v; m != 0; m /= 10) s.insert(s.begin(), char('0' + int(m % 10)));
+  for (__int128 m = negative ? -v : v; m != 0; m /= 10)
+    s.insert(s.begin(), char('0' + int(m % 10)));
   return negative ? "-" + s : s;
 }
 
@@ -66,8 +67,8 @@ std::string GeneralPolygonLine(std::string_view line, count_t vert_total, count_
 
 std::string PolygonLine(std::string_view line, count_t vert_total, count_t norm_total) {
   bool complete = false;
-  std::string text =
-      Written([&](Writer& out) { complete = write_polygon_line(line, vert_total, norm_total, out); });
+  std::string text = Written(
+      [&](Writer& out) { complete = write_polygon_line(line, vert_total, norm_total, out); });
   return text + (complete ? "complete" : "short");
 }
 
@@ -84,15 +85,22 @@ TEST(PutInt, MatchesToChars) {
   for (count_t v : values) {
     char got[24], want[24];
     std::string_view a(got, static_cast<std::size_t>(put_int(got, v) - got));
-    std::string_view b(want, static_cast<std::size_t>(std::to_chars(want, want + 24, v).ptr - want));
+    std::string_view b(want,
+                       static_cast<std::size_t>(std::to_chars(want, want + 24, v).ptr - want));
     ASSERT_EQ(a, b) << v;
   }
 }
 
 TEST(WriteShifted, ShortAndLongNumbersAlike) {
-  const std::vector<std::string> digits = {"", "0", "007", "123456789012345678", "999999999999999999",
-                                           "1234567890123456789", "9223372036854775807",
-                                           "9223372036854775808", "000000000000000000000042"};
+  const std::vector<std::string> digits = {"",
+                                           "0",
+                                           "007",
+                                           "123456789012345678",
+                                           "999999999999999999",
+                                           "1234567890123456789",
+                                           "9223372036854775807",
+                                           "9223372036854775808",
+                                           "000000000000000000000042"};
   const std::vector<count_t> offsets = {0, 1, 100, -5, kMax, kMin, kMax - 7};
   for (const std::string& d : digits) {
     for (count_t off : offsets) {
