@@ -26,6 +26,17 @@ bool read_int(std::string_view s, std::size_t& pos, count_t& value);
 // The integer at the start of a line, or `fallback` when the line does not begin with one.
 count_t leading_int(std::string_view s, count_t fallback);
 
+// The eight decimal digits of `v`, below 10^8, leading zeros included, as the values 0 to 9 of
+// the bytes of a little-endian word, the first digit in its lowest byte: `v` split in halves of
+// four digits, then of two, then of one, each lane divided by a multiply.
+inline std::uint64_t eight_digits(std::uint64_t v) {
+  std::uint64_t x = v / 10000 | (v % 10000) << 32;
+  const std::uint64_t hundreds_up = (x * 10486) >> 20 & (0x7FULL << 32 | 0x7FULL);
+  x = ((x - 100 * hundreds_up) << 16) + hundreds_up;
+  const std::uint64_t tens_up = (x * 103) >> 10 & 0x000F000F000F000FULL;
+  return tens_up + ((x - 10 * tens_up) << 8);
+}
+
 // Writes `value` in decimal at `p`, which has room for 20 bytes (all of which it may change),
 // and returns the end of the number: the conversion of write_int, for a rewriter that fills
 // Writer::room itself.
@@ -61,13 +72,7 @@ inline char* put_int(char* p, count_t value) {
   }
   if constexpr (std::endian::native == std::endian::little) {
     if (v < 100000000) {
-      // Eight digits at once, leading zeros included, the first in the lowest byte: split in
-      // halves of four digits, then of two, then of one, each lane a division by a multiply.
-      std::uint64_t x = v / 10000 | (v % 10000) << 32;
-      const std::uint64_t hundreds_up = (x * 10486) >> 20 & (0x7FULL << 32 | 0x7FULL);
-      x = ((x - 100 * hundreds_up) << 16) + hundreds_up;
-      const std::uint64_t tens_up = (x * 103) >> 10 & 0x000F000F000F000FULL;
-      x = tens_up + ((x - 10 * tens_up) << 8);
+      std::uint64_t x = eight_digits(v);
       // The leading zeros are the bytes before the first that is not 0 (the last for 0 itself).
       const std::uint64_t nonzero =
           ((x + 0x7F7F7F7F7F7F7F7FULL) & 0x8080808080808080ULL) | std::uint64_t{1} << 63;

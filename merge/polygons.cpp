@@ -137,21 +137,70 @@ bool write_plain_polygon_line(std::string_view line, count_t vert_total, count_t
   const std::uint64_t all = n == 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << n) - 1;
   if ((digits | blanks) != all) return false;  // a sign, a tab, a letter: the general rules
   std::uint64_t starts = digits & ~(digits << 1);
-  count_t field[9];
-  for (count_t& f : field) {
-    if (starts == 0) return false;  // fewer than nine numbers
+  // The next number's digits as the values 0 to 9 of the high bytes of a word, zeros below them;
+  // false past the last number, or for a number of more than eight digits.
+  auto next_number = [&](std::uint64_t& x) {
+    if (starts == 0) return false;
     const int at = __builtin_ctzll(starts);
     starts &= starts - 1;
     const int length = __builtin_ctzll(~(digits >> at));
     if (length > 8) return false;
-    std::uint64_t x;
     std::memcpy(&x, text + at, 8);
     x = (x ^ (ones * '0')) << (8 * (8 - length));
+    return true;
+  };
+  // The value of such digits: pairs, fours, eights.
+  auto value = [](std::uint64_t x) {
     x = (x * 10 + (x >> 8)) & 0x00FF00FF00FF00FFULL;
     x = (x * 100 + (x >> 16)) & 0x0000FFFF0000FFFFULL;
-    f = static_cast<count_t>((x * 10000 + (x >> 32)) & 0xFFFFFFFFULL);
+    return static_cast<count_t>((x * 10000 + (x >> 32)) & 0xFFFFFFFFULL);
+  };
+  count_t field[9];
+  std::uint64_t x;
+  if (!next_number(x)) return false;
+  field[0] = value(x);
+  constexpr count_t decimal_limit = 100000000;
+  if (vert_total < 0 || vert_total >= decimal_limit || norm_total < 0 ||
+      norm_total >= decimal_limit) {
+    for (int k = 1; k < 9; ++k) {
+      if (!next_number(x)) return false;
+      field[k] = value(x);
+    }
+    return write_fields(field, vert_total, norm_total, out);
   }
-  return write_fields(field, vert_total, norm_total, out);
+  // Offsets below 10^8: each index is added to its offset digit by digit, eight digits in one
+  // word, without conversion to binary and back. In a word whose lowest byte holds the last
+  // digit, each offset digit is biased by 246, so that a byte overflows, carrying into the next
+  // digit, exactly when its decimal sum reaches 10; the bytes that did not overflow lose the
+  // bias afterwards. A carry out of the eighth digit would make nine: the general rules.
+  constexpr std::uint64_t bias = ones * 246;
+  const std::uint64_t vert_digits = __builtin_bswap64(eight_digits(vert_total)) + bias;
+  const std::uint64_t norm_digits = __builtin_bswap64(eight_digits(norm_total)) + bias;
+  static constexpr char hex_digits[] = "0123456789abcdef";
+  // The flag of up to 7 hexadecimal digits, eight blanks, eight numbers of up to 8 digits, a
+  // newline: 80 bytes, and every number is stored as 8.
+  char* q = out.room(96);
+  if (field[0] < 16)
+    *q++ = hex_digits[field[0]];
+  else
+    q = std::to_chars(q, q + 8, static_cast<std::uint64_t>(field[0]), 16).ptr;
+  for (int k = 1; k < 9; ++k) {
+    if (!next_number(x)) return false;
+    const std::uint64_t a = __builtin_bswap64(x);
+    const std::uint64_t b = k <= 4 ? vert_digits : norm_digits;
+    const std::uint64_t sum = a + b;
+    if (sum < a) return false;
+    const std::uint64_t carried = ((a ^ b ^ sum) >> 8) & ones;  // a byte for each digit
+    const std::uint64_t decimal = sum - (carried ^ ones) * 246;
+    const int top = (63 - __builtin_clzll(decimal | 1)) >> 3;  // its first digit not 0
+    const std::uint64_t text_out = (__builtin_bswap64(decimal) >> (8 * (7 - top))) + ones * '0';
+    *q++ = ' ';
+    std::memcpy(q, &text_out, 8);
+    q += top + 1;
+  }
+  *q++ = '\n';
+  out.advance(q);
+  return true;
 }
 
 // The common polygon line: nine numbers of at most 18 digits whose shifted values fit 64 bits.

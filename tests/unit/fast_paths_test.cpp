@@ -163,6 +163,48 @@ TEST(WritePolygonLine, UsualAndUnusualLinesAsTheGeneralPath) {
   }
 }
 
+TEST(WritePolygonLine, RandomPlainLinesAsTheGeneralPath) {
+  // Digits and blanks alone, numbers of up to 8 digits (some with leading zeros, some all
+  // nines, to carry) and offsets of up to 8 digits: the decimal addition and its limits.
+  std::uint64_t s = 0x9E3779B97F4A7C15ULL;
+  auto next = [&s](std::uint64_t n) {
+    s ^= s << 13, s ^= s >> 7, s ^= s << 17;
+    return s % n;
+  };
+  auto number = [&]() -> std::string {
+    switch (next(6)) {
+      case 0:
+        return std::string(1 + next(8), '9');
+      case 1:
+        return std::string(next(4), '0') + std::to_string(next(10000));
+      case 2:
+        return "0";
+      default:
+        return std::to_string(next(std::uint64_t{1} << (1 + next(27))));
+    }
+  };
+  auto offset = [&]() -> count_t {
+    switch (next(5)) {
+      case 0:
+        return 0;
+      case 1:
+        return 100000000 - 1 - static_cast<count_t>(next(3));
+      case 2:
+        return static_cast<count_t>(next(10));
+      default:
+        return static_cast<count_t>(next(std::uint64_t{1} << (1 + next(27))));
+    }
+  };
+  for (int i = 0; i < 20000; ++i) {
+    std::string line;
+    for (int k = 0; k < 9; ++k)
+      line += (k > 0 ? std::string(1 + (next(8) == 0), ' ') : "") + number();
+    const count_t v = offset(), n = offset();
+    ASSERT_EQ(PolygonLine(line, v, n), GeneralPolygonLine(line, v, n))
+        << '"' << line << "\" + " << v << ", " << n;
+  }
+}
+
 TEST(WritePolygonLine, NumbersReadOnlyWithinTheLine) {
   // The eight-byte reads stop at the line's end: what follows it in memory is not a digit of it.
   const std::string text = "1 2 3 4 5 6 7 8 9876543210";
