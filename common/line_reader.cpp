@@ -47,7 +47,7 @@ bool LineReader::fill() {
   }
 }
 
-LineReader::Status LineReader::next(std::string_view& line) {
+LineReader::Status LineReader::next_after_buffer(std::string_view& line) {
   for (;;) {
     const std::size_t pending = end_ - begin_;
     if (scanned_ < pending) {

@@ -1,6 +1,7 @@
 #pragma once
 // Physical lines of a file, read whole whatever their length.
 #include <cstddef>
+#include <cstring>
 #include <memory>
 #include <string_view>
 
@@ -18,7 +19,19 @@ class LineReader {
 
   // The next line without its newline; a last line without one is still a line.
   // The view stays valid until the next call. After `error` or `end`, only `end` follows.
-  Status next(std::string_view& line);
+  Status next(std::string_view& line) {
+    // The usual case, inline: a whole line waits in the buffer.
+    const char* from = buf_.get() + begin_;
+    if (const void* nl = std::memchr(from + scanned_, '\n', end_ - begin_ - scanned_)) {
+      const auto len = static_cast<std::size_t>(static_cast<const char*>(nl) - from);
+      line = std::string_view(from, len);
+      begin_ += len + 1;
+      scanned_ = 0;
+      ++line_number_;
+      return Status::line;
+    }
+    return next_after_buffer(line);
+  }
 
   // Physical number, from 1, of the line last returned.
   long long line_number() const { return line_number_; }
@@ -26,6 +39,8 @@ class LineReader {
   int error() const { return error_; }
 
  private:
+  // next() when no whole line waits in the buffer.
+  Status next_after_buffer(std::string_view& line);
   bool fill();
 
   int fd_;

@@ -13,11 +13,9 @@ void ModelReader::attach(int fd, std::string name) {
   failed_ = false;
 }
 
-bool ModelReader::next(std::string_view& line) {
-  if (!lines_) return false;
-  std::string_view raw;
-  for (;;) {
-    LineReader::Status status = lines_->next(raw);
+bool ModelReader::next_from(LineReader::Status status, std::string_view raw,
+                            std::string_view& line) {
+  for (;; status = lines_->next(raw)) {
     if (status == LineReader::Status::end) return false;
     if (status == LineReader::Status::error) {
       failed_ = true;

@@ -18,13 +18,29 @@ class ModelReader {
   // The next data line: white space in front of it dropped, and skipped are the lines that are
   // then empty or begin with "#", "@" or a NUL byte. False at the end of the file, and after a
   // read error, which is reported once on the error stream.
-  bool next(std::string_view& line);
+  bool next(std::string_view& line) {
+    if (!lines_) return false;
+    std::string_view raw;
+    const LineReader::Status status = lines_->next(raw);
+    // The usual case, inline: a line that begins with a printable byte other than "#" and "@".
+    if (status == LineReader::Status::line && !raw.empty()) {
+      const auto first = static_cast<unsigned char>(raw.front());
+      if (first > ' ' && first != '#' && first != '@') {
+        line = raw;
+        return true;
+      }
+    }
+    return next_from(status, raw, line);
+  }
 
   long long line_number() const { return lines_ ? lines_->line_number() : 0; }
   bool failed() const { return failed_; }
   const std::string& name() const { return name_; }
 
  private:
+  // next() for the physical line `raw` just read with `status`, and on.
+  bool next_from(LineReader::Status status, std::string_view raw, std::string_view& line);
+
   std::unique_ptr<LineReader> lines_;
   std::string name_;
   bool failed_ = false;
