@@ -74,8 +74,10 @@ std::string PolygonLine(std::string_view line, count_t vert_total, count_t norm_
 
 TEST(PutInt, MatchesToChars) {
   std::vector<count_t> values = {0, kMax, kMin, kMax - 1, kMin + 1};
-  for (count_t p = 1; p <= 1000000000000000000; p *= 10)
+  for (count_t p = 1;; p *= 10) {
     for (count_t d = -2; d <= 2; ++d) values.insert(values.end(), {p + d, -p + d, 2 * p + d});
+    if (p > kMax / 10) break;
+  }
   for (count_t v = -1100; v <= 1100; ++v) values.push_back(v);
   std::uint64_t s = 88172645463325252ULL;
   for (int i = 0; i < 100000; ++i) {
