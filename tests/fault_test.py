@@ -75,11 +75,11 @@ class Dir:
     def scratch_left(self):
         return sorted(os.listdir(self.tmp))
 
-    def run(self, *args, tmpdir=None, preexec=None, timeout=120):
+    def run(self, *args, tmpdir=None, preexec=None, stdout=subprocess.PIPE, timeout=120):
         """Runs zumcat; returns (status, stdout, stderr after the banner line)."""
         proc = subprocess.run([ZUMCAT, *args], cwd=self.path, env=self.env(tmpdir),
-                              stdin=subprocess.DEVNULL, capture_output=True, timeout=timeout,
-                              preexec_fn=preexec)
+                              stdin=subprocess.DEVNULL, stdout=stdout, stderr=subprocess.PIPE,
+                              timeout=timeout, preexec_fn=preexec)
         check(proc.returncode >= 0, f"zumcat died of signal {-proc.returncode}: "
                                     f"{proc.stderr.decode(errors='replace')[-2000:]}")
         banner, _, rest = proc.stderr.partition(b"\n")
@@ -148,6 +148,14 @@ def output_on_a_full_disk(root):
         status, _, err = d.run("m.zum")
         check_equal((status, err), (1, f"can't write out.{ext}: No space left on device\n".encode()),
                     f"out.{ext} on a full disk")
+    # The notices of verbose mode on standard output.
+    d = Dir(tempfile.mkdtemp(dir=root))
+    write_model(d)
+    with open("/dev/full", "wb") as full:
+        status, _, err = d.run("-v", "m.zum", stdout=full)
+    check_equal((status, err), (1, b"concating m.zum to out.zum, ply, mat, grp\n"
+                                   b"can't write standard output: No space left on device\n"),
+                "standard output on a full disk")
 
 
 def file_size_limit(limit):
@@ -182,6 +190,26 @@ def scratch_or_output_grows_past_the_file_size_limit(root):
     status, _, err = d.run("big.zum", preexec=file_size_limit(size + 10))
     check_equal((status, err), (1, b"can't write out.ply: File too large\n"),
                 "the merged polygon file past the limit")
+
+
+def sanitized():
+    with open(ZUMCAT, "rb") as f:
+        return b"__asan_init" in f.read()
+
+
+@case
+def memory_exhausted(root):
+    if sanitized():
+        print("  skipped: a sanitizer build reserves more address space than the limit allows")
+        return
+    d = Dir(root)
+    d.file("big.zum", "PLY=big.ply\n")
+    d.file("big.ply", b"1 0 0\n" + b"x" * (200 << 20) + b"\n")
+
+    def limit():
+        resource.setrlimit(resource.RLIMIT_AS, (100 << 20, 100 << 20))
+    status, _, err = d.run("big.zum", preexec=limit)
+    check_equal((status, err), (1, b"out of memory\n"), "a line longer than memory allows")
 
 
 # --- scratch files that cannot be created -------------------------------------------------------
