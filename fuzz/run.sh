@@ -31,11 +31,13 @@ failed=()
 for target in "${targets[@]}"; do
   corpus="$work/corpus-$target"
   mkdir -p "$corpus"
+  dict=()
+  [ -f "fuzz/$target.dict" ] && dict=(-dict="$PWD/fuzz/$target.dict")
   echo "== fuzz_$target: ${seconds}s"
   # -close_fd_mask=3: the model's messages would drown the fuzzer's; crash reports still show.
   if ! "$build/fuzz/fuzz_$target" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=4096 \
       -max_len=65536 -close_fd_mask=3 -print_final_stats=1 -artifact_prefix="$work/$target-" \
-      "${extra[@]}" "$corpus" "$PWD/fuzz/corpus/$target" >"$work/$target.log" 2>&1; then
+      "${dict[@]}" "${extra[@]}" "$corpus" "$PWD/fuzz/corpus/$target" >"$work/$target.log" 2>&1; then
     failed+=("$target")
     tail -n 60 "$work/$target.log"
   fi
