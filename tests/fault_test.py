@@ -12,6 +12,7 @@ import os
 import random
 import re
 import resource
+import shutil
 import signal
 import subprocess
 import sys
@@ -75,9 +76,10 @@ class Dir:
     def scratch_left(self):
         return sorted(os.listdir(self.tmp))
 
-    def run(self, *args, tmpdir=None, preexec=None, stdout=subprocess.PIPE, timeout=120):
+    def run(self, *args, tmpdir=None, preexec=None, stdout=subprocess.PIPE, exe=None,
+            timeout=120):
         """Runs zumcat; returns (status, stdout, stderr after the banner line)."""
-        proc = subprocess.run([ZUMCAT, *args], cwd=self.path, env=self.env(tmpdir),
+        proc = subprocess.run([exe or ZUMCAT, *args], cwd=self.path, env=self.env(tmpdir),
                               stdin=subprocess.DEVNULL, stdout=stdout, stderr=subprocess.PIPE,
                               timeout=timeout, preexec_fn=preexec)
         check(proc.returncode >= 0, f"zumcat died of signal {-proc.returncode}: "
@@ -228,19 +230,18 @@ def scratch_files_cannot_be_created(root):
             (regular, None, "Not a directory")]
     readonly = os.path.join(root, "readonly")
     os.mkdir(readonly, 0o555)
+    exe = ZUMCAT
     if os.geteuid() != 0:
         rows.append((readonly, None, "Permission denied"))
     else:
-        # Root writes into any directory: run as nobody, for whom it really is read-only.
+        # Root writes into any directory: run as nobody, for whom it really is read-only, from a
+        # copy of zumcat that nobody can reach.
+        exe = shutil.copy(ZUMCAT, os.path.join(root, "zumcat"))
+        os.chmod(exe, 0o755)
         os.chmod(d.path, 0o777)
-        probe = subprocess.run([ZUMCAT, "-h"], preexec_fn=as_nobody, capture_output=True)
-        if probe.returncode == 0:
-            rows.append((readonly, as_nobody, "Permission denied"))
-        else:
-            print("  read-only TMPDIR skipped: running as root, and nobody cannot run "
-                  f"{ZUMCAT}")
+        rows.append((readonly, as_nobody, "Permission denied"))
     for tmpdir, preexec, reason in rows:
-        status, _, err = d.run("m.zum", tmpdir=tmpdir, preexec=preexec)
+        status, _, err = d.run("m.zum", tmpdir=tmpdir, preexec=preexec, exe=exe)
         check_equal((status, err), (1, f"can't create temporary file: {reason}\n".encode()),
                     f"TMPDIR={tmpdir}")
         check(not d.exists("out.zum"), "an output was opened without scratch files")
