@@ -38,9 +38,14 @@ def check(condition, what):
         raise Failure(what)
 
 
+def short(value, limit=600):
+    text = repr(value)
+    return text if len(text) <= limit else text[:limit] + f"... ({len(text)} characters)"
+
+
 def check_equal(got, expected, what):
     if got != expected:
-        raise Failure(f"{what}:\n  expected {expected!r}\n  got      {got!r}")
+        raise Failure(f"{what}:\n  expected {short(expected)}\n  got      {short(got)}")
 
 
 class Dir:
