@@ -274,6 +274,19 @@ def inputs_that_are_directories(root):
 
 
 @case
+def input_that_fails_while_read(root):
+    # Reading /proc/self/mem from its start fails with EIO: the merge goes on, but it is not
+    # whole, so the run does not report success.
+    d = Dir(root)
+    write_model(d)
+    d.file("r.zum", "MAT=/proc/self/mem\nNTEX=2\n")
+    status, _, err = d.run("r.zum", "m.zum")
+    check_equal((status, err), (1, b"can't read /proc/self/mem: Input/output error\n"),
+                "a read error")
+    check_equal(merged_counts(d), (2, 1, 2, 1, 3, 3), "merged counts")
+
+
+@case
 def empty_inputs(root):
     d = Dir(root)
     write_model(d)
