@@ -6,7 +6,10 @@
 # Builds the targets first (build-fuzz/, clang++). New inputs found go to a scratch corpus
 # under $FUZZ_WORK (default: a fresh directory in /tmp, removed afterwards unless a target
 # failed); a crashing input is saved there and named in the report. Any further arguments after
-# "--" go to every libFuzzer run (e.g. -- -jobs=2 -workers=2).
+# "--" go to every libFuzzer run (e.g. -- -only_ascii=1).
+#
+# A crashing input, once mended, is kept as fuzz/corpus/<target>/regress-<what>: the ordinary
+# test suite replays every file there (tests fuzz_replay.<target>), plain and sanitized.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 

@@ -86,9 +86,10 @@ def make_model(rng, base):
     m = Model(base)
     crlf = rng.random() < 0.15
     end = "\r" if crlf else ""
-    nvert = rng.randrange(0, 12)
-    nnorm = rng.randrange(0, 6)
-    npoly = rng.randrange(1, 10) if nvert and nnorm else 0
+    scale = 30 if rng.random() < 0.1 else 1  # now and then a larger model: longer numbers
+    nvert = rng.randrange(0, 12 * scale)
+    nnorm = rng.randrange(0, 6 * scale)
+    npoly = rng.randrange(1, 10 * scale) if nvert and nnorm else 0
     ntex = rng.randrange(0, 4)
 
     # Polygon file.
