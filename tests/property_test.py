@@ -7,7 +7,8 @@ Each run makes one to five random valid models (every declared count equals the 
 every index points inside its list) and merges them. The four outputs must hold every record of
 every input exactly once, in input order, with exactly the shifted indices, each input's own
 group after its groups, and headers that sum the declared counts. With --zumcheck, the validator
-must also accept every merged model. The models are seeded: a failure names the run that
+must accept every input made consistent (most are; the others use what the merge carries over but
+the validator reports) and every merge of consistent inputs alone. The models are seeded: a failure names the run that
 reproduces it.
 """
 import argparse
@@ -64,13 +65,16 @@ class Writer:
 
 
 def polygon_list(rng, npoly):
-    """A random polygon list: (as read, as merged). As read it has random white space around its
-    separators and leading zeros; as merged, each number is a "{n}" place for n + offset, white
-    space in front of a separator is kept and white space after it dropped."""
+    """A random polygon list: (as read, as merged, polygons named). As read it has random white
+    space around its separators and leading zeros; as merged, each number is a "{n}" place for
+    n + offset, white space in front of a separator is kept and white space after it dropped.
+    A range a-b names b-a+1 polygons."""
     read = written = ""
+    named = 0
     for k in range(rng.choice([1, 1, 1, 2, 3])):
         a = rng.randrange(npoly)
         item = [a, rng.randrange(a, npoly)] if rng.random() < 0.5 and a + 1 < npoly else [a]
+        named += item[-1] - item[0] + 1
         for j, n in enumerate(item):
             if k or j:
                 before, after = rng.choice(["", "", "", " "]), rng.choice(["", "", "", " "])
@@ -79,11 +83,15 @@ def polygon_list(rng, npoly):
                 written += before + separator
             read += number(rng, n)
             written += "{%d}" % n
-    return read, written
+    return read, written, named
 
 
 def make_model(rng, base):
     m = Model(base)
+    # A consistent model also satisfies the model checker: every file named, group headers that
+    # count the polygons their index lines name, nothing after an index line's polygon list.
+    # The others use what the merge carries over but the checker reports.
+    m.consistent = rng.random() < 0.75
     crlf = rng.random() < 0.15
     end = "\r" if crlf else ""
     scale = 30 if rng.random() < 0.1 else 1  # now and then a larger model: longer numbers
@@ -117,7 +125,7 @@ def make_model(rng, base):
     nmat = rng.randrange(0, 6) if npoly else 0
     mat.data(str(nmat))
     for _ in range(nmat):
-        read, written = polygon_list(rng, npoly)
+        read, written, _ = polygon_list(rng, npoly)
         second = str(rng.randrange(16))
         single = rng.choice("ABCx")
         kind = rng.choice("TDHK" if ntex else "Kt")
@@ -138,12 +146,15 @@ def make_model(rng, base):
     for g in range(ngrp):
         nline = rng.randrange(1, 4) if npoly else 0
         lines = []
+        named = 0
         for _ in range(nline):
-            read, written = polygon_list(rng, npoly)
-            tail = rng.choice(["", "", " ok"])
+            read, written, count = polygon_list(rng, npoly)
+            named += count
+            tail = "" if m.consistent else rng.choice(["", "", " ok"])
             lines.append((read + tail, written + tail + end))
         name = rng.choice(["wheel", "left wing", "hull2", "g"]) + str(g)
-        header = f"{name}{spaces(rng)}{nline}{spaces(rng)}{rng.randrange(20)}"
+        polygons = named if m.consistent else rng.randrange(20)
+        header = f"{name}{spaces(rng)}{nline}{spaces(rng)}{polygons}"
         grp.data(header)
         for read, _ in lines:
             grp.data(read)
@@ -153,11 +164,11 @@ def make_model(rng, base):
     # Description: keywords in any order and case, sometimes a file left out.
     zum = Writer(rng, "@ZUM940102")
     entries = [rng.choice(["PLY=", "ply=", "Ply="]) + base + ".ply"]
-    if nmat or rng.random() < 0.7:
+    if nmat or m.consistent or rng.random() < 0.7:
         entries.append(rng.choice(["MAT=", "mat="]) + base + ".mat")
     else:
         del m.files[base + ".mat"]
-    if ngrp or rng.random() < 0.7:
+    if ngrp or m.consistent or rng.random() < 0.7:
         entries.append(rng.choice(["GRP=", "Grp="]) + base + ".grp")
     else:
         del m.files[base + ".grp"]
@@ -278,14 +289,23 @@ def one_run(zumcat, zumcheck, rng, root, run):
             continue
         if got != expected:
             problems.append(f"{name}: {first_difference(got, expected)}")
+    checked = False
     if zumcheck and not problems:
-        check = subprocess.run([zumcheck, out + ".zum"], cwd=workdir, env=env,
-                               capture_output=True, text=True, stdin=subprocess.DEVNULL,
-                               timeout=60)
-        if check.returncode != 0:
-            problems.append(f"zumcheck {out}.zum: status {check.returncode}: "
-                            f"{(check.stdout + check.stderr)[-1500:]}")
-    return problems, workdir, len(models)
+        def check(name):
+            return subprocess.run([zumcheck, name], cwd=workdir, env=env, capture_output=True,
+                                  text=True, stdin=subprocess.DEVNULL, timeout=60)
+        # The checker must accept every consistent input, and then their merge too.
+        for m in models:
+            if m.consistent and (result := check(m.base + ".zum")).returncode != 0:
+                problems.append(f"zumcheck {m.base}.zum: status {result.returncode}: "
+                                f"{(result.stdout + result.stderr)[-1500:]}")
+        if all(m.consistent for m in models) and not problems:
+            checked = True
+            result = check(out + ".zum")
+            if result.returncode != 0:
+                problems.append(f"zumcheck {out}.zum: status {result.returncode}: "
+                                f"{(result.stdout + result.stderr)[-1500:]}")
+    return problems, workdir, len(models), checked
 
 
 def main():
@@ -300,13 +320,14 @@ def main():
     zumcheck = os.path.abspath(opts.zumcheck) if opts.zumcheck else None
 
     root = tempfile.mkdtemp(prefix="zumprop-")
-    failed = models = 0
+    failed = models = checked = 0
     try:
         for run in range(opts.runs):
             # Every run has its own seed, so one failing run can be repeated alone.
             rng = random.Random(opts.seed * 1_000_003 + run)
-            problems, workdir, count = one_run(zumcat, zumcheck, rng, root, run)
+            problems, workdir, count, merge_checked = one_run(zumcat, zumcheck, rng, root, run)
             models += count
+            checked += merge_checked
             if problems:
                 failed += 1
                 print(f"FAIL run {run} (--seed {opts.seed}, models in {workdir}):")
@@ -318,7 +339,11 @@ def main():
         if not opts.keep:
             shutil.rmtree(root, ignore_errors=True)
     print(f"{opts.runs} merges of {models} models, {failed} failed"
-          + (" (zumcheck accepted every output)" if zumcheck and not failed else ""))
+          + (f"; zumcheck accepted the merges of consistent models ({checked} runs)"
+             if zumcheck and not failed else ""))
+    if zumcheck and checked < opts.runs // 4:
+        print(f"only {checked} runs merged consistent models alone: the oracle barely ran")
+        return 1
     return 1 if failed else 0
 
 
