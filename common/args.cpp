@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -32,17 +33,26 @@ char* copy_word(std::string_view word) {
 class WordList {
  public:
   void append(std::string_view word) {
-    char** grown = static_cast<char**>(std::realloc(words_, sizeof(char*) * (count_ + 1)));
-    if (grown == nullptr) out_of_memory();
-    words_ = grown;
+    // The list's length is an int: more words than that cannot be held, like too many bytes.
+    if (count_ == static_cast<std::size_t>(INT_MAX)) out_of_memory();
+    if (count_ == capacity_) {
+      // Room for twice as many words: growing by one would copy the whole array on every
+      // append wherever realloc cannot extend it in place, quadratic for long argument files.
+      std::size_t capacity = capacity_ == 0 ? 16 : capacity_ * 2;
+      char** grown = static_cast<char**>(std::realloc(words_, sizeof(char*) * capacity));
+      if (grown == nullptr) out_of_memory();
+      words_ = grown;
+      capacity_ = capacity;
+    }
     words_[count_++] = copy_word(word);
   }
-  int count() const { return count_; }
+  int count() const { return static_cast<int>(count_); }
   char** release() { return words_; }
 
  private:
   char** words_ = nullptr;
-  int count_ = 0;
+  std::size_t count_ = 0;
+  std::size_t capacity_ = 0;
 };
 
 bool is_separator(char c) { return c == ' ' || c == '\t' || c == '\n'; }

@@ -66,7 +66,8 @@ int run(int argc, char** argv) {
     }
   }
   int status = zum::doit(args.argc - cursor, args.argv + cursor);
-  if (std::fflush(stdout) != 0) {
+  // A notice lost in an earlier flush leaves the stream's error flag set, not fflush's result.
+  if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
     std::fprintf(stderr, "can't write standard output: %s\n", std::strerror(errno));
     status = 1;
   }

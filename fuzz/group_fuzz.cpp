@@ -1,0 +1,26 @@
+// Group lines: any bytes give an index-line count and are rewritten as an index line without
+// reading past the line or overflowing; shifting by one offset and then by another is the same
+// as shifting once by their sum.
+#include "fuzz/fuzz_support.h"
+#include "merge/groups.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  zumfuzz::Bytes bytes(data, size);
+  const std::uint64_t bits = bytes.take_u64();
+  const std::string_view line = bytes.rest();
+
+  (void)zum::index_line_count(line);
+  {
+    zumfuzz::Capture any;
+    zum::rewrite_index_line(line, static_cast<zum::count_t>(bits), any.writer());
+  }
+
+  const zum::count_t a = bits & 0xffffffff, b = bits >> 32;
+  zumfuzz::Capture once, first, twice;
+  zum::rewrite_index_line(line, a + b, once.writer());
+  zum::rewrite_index_line(line, a, first.writer());
+  const std::string shifted = first.text();
+  zum::rewrite_index_line(shifted, b, twice.writer());
+  if (once.text() != twice.text()) zumfuzz::fail("two shifts differ from one", line);
+  return 0;
+}

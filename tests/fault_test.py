@@ -1,0 +1,566 @@
+#!/usr/bin/env python3
+"""Fault injection: zumcat given outputs it cannot write, scratch files it cannot create, hostile
+inputs, and a kill in the middle of a merge.
+
+    fault_test.py ZUMCAT [CASE...]
+
+Every case runs in a fresh directory with a fresh, private TMPDIR, and every run of zumcat
+checks that no scratch file is left there, whatever its outcome.
+"""
+import errno
+import os
+import random
+import re
+import resource
+import shutil
+import signal
+import subprocess
+import sys
+import tempfile
+import time
+import traceback
+
+ZUMCAT = None
+CASES = []
+
+
+def case(fn):
+    CASES.append(fn)
+    return fn
+
+
+class Failure(Exception):
+    pass
+
+
+def check(condition, what):
+    if not condition:
+        raise Failure(what)
+
+
+def short(value, limit=600):
+    text = repr(value)
+    return text if len(text) <= limit else text[:limit] + f"... ({len(text)} characters)"
+
+
+def check_equal(got, expected, what):
+    if got != expected:
+        raise Failure(f"{what}:\n  expected {short(expected)}\n  got      {short(got)}")
+
+
+class Dir:
+    """The case's working directory and its private TMPDIR."""
+
+    def __init__(self, root):
+        self.path = os.path.join(root, "work")
+        self.tmp = os.path.join(root, "tmp")
+        os.mkdir(self.path)
+        os.mkdir(self.tmp)
+
+    def file(self, name, data):
+        path = os.path.join(self.path, name)
+        os.makedirs(os.path.dirname(path), exist_ok=True)
+        with open(path, "wb") as f:
+            f.write(data.encode() if isinstance(data, str) else data)
+        return path
+
+    def read(self, name):
+        with open(os.path.join(self.path, name), "rb") as f:
+            return f.read()
+
+    def exists(self, name):
+        return os.path.lexists(os.path.join(self.path, name))
+
+    def env(self, tmpdir=None):
+        env = dict(os.environ, LC_ALL="C", TMPDIR=self.tmp if tmpdir is None else tmpdir)
+        # A sanitizer build must stop at its first report; a clean run says nothing.
+        env.setdefault("ASAN_OPTIONS", "halt_on_error=1:abort_on_error=1")
+        env.setdefault("UBSAN_OPTIONS", "halt_on_error=1:print_stacktrace=1")
+        return env
+
+    def scratch_left(self):
+        return sorted(os.listdir(self.tmp))
+
+    def run(self, *args, tmpdir=None, preexec=None, stdout=subprocess.PIPE, exe=None,
+            timeout=120):
+        """Runs zumcat; returns (status, stdout, stderr after the banner line)."""
+        proc = subprocess.run([exe or ZUMCAT, *args], cwd=self.path, env=self.env(tmpdir),
+                              stdin=subprocess.DEVNULL, stdout=stdout, stderr=subprocess.PIPE,
+                              timeout=timeout, preexec_fn=preexec)
+        check(proc.returncode >= 0, f"zumcat died of signal {-proc.returncode}: "
+                                    f"{proc.stderr.decode(errors='replace')[-2000:]}")
+        banner, _, rest = proc.stderr.partition(b"\n")
+        check(banner.startswith(b"zumcat"), f"the first line of stderr is not the banner: {banner!r}")
+        check_equal(self.scratch_left(), [], "scratch files left in TMPDIR")
+        return proc.returncode, proc.stdout, rest
+
+
+# A small complete model: two vertices, one normal, two polygons, a textured material, a group.
+MODEL = {
+    "m.zum": "@ZUM940102\nPLY=m.ply\nMAT=m.mat\nGRP=m.grp\nNTEX=1\nTEX[0]=wood.tex\n",
+    "m.ply": "@PLY940102\n2 1 2\n0 0 0\n1 0 0\n0 0 1\n1 0 1 1 0 0 0 0 0\n2 1 0 0 1 0 0 0 0\n",
+    "m.mat": "@MAT940801\n1\n0-1 0 A T 0 0 0\n",
+    "m.grp": "@GRP940102\n1\nhalf 1 1\n1\n",
+}
+
+
+def write_model(d, files=MODEL):
+    for name, text in files.items():
+        d.file(name, text)
+
+
+def merged_counts(d, base="out"):
+    """The header counts of a merged model: (vertices, normals, polygons, materials, groups,
+    textures)."""
+    ply = d.read(base + ".ply").split(b"\n")
+    mat = d.read(base + ".mat").split(b"\n")
+    grp = d.read(base + ".grp").split(b"\n")
+    zum = d.read(base + ".zum").split(b"\n")
+    check_equal(zum[4][:5], b"NTEX=", "fifth line of the description")
+    return tuple(map(int, ply[2].split())) + (int(mat[2]), int(grp[2]), int(zum[4][5:]))
+
+
+# --- outputs that cannot be written -------------------------------------------------------------
+
+@case
+def output_cannot_be_opened(root):
+    for setup, args, message in [
+        # -o into a directory that does not exist: nothing is created on the way.
+        (None, ["-o", "nodir/res", "m.zum"],
+         b"can't open nodir/res.zum\nnodir/res.zum: No such file or directory\n"),
+        # The output name is a directory.
+        ("out.zum", ["m.zum"], b"can't open out.zum\nout.zum: Is a directory\n"),
+        # A later output is a directory: the earlier ones are left empty.
+        ("out.ply", ["m.zum"], b"can't open out.ply\nout.ply: Is a directory\n"),
+    ]:
+        d = Dir(tempfile.mkdtemp(dir=root))
+        write_model(d)
+        if setup:
+            os.mkdir(os.path.join(d.path, setup))
+        status, _, err = d.run(*args)
+        check_equal((status, err), (1, message), f"zumcat {' '.join(args)}")
+        check(not d.exists("nodir"), "a missing output directory was created")
+        if setup == "out.ply":
+            check_equal(d.read("out.zum"), b"", "out.zum before the failed out.ply")
+            check(not d.exists("out.mat"), "outputs after the failed one were opened")
+
+
+@case
+def output_on_a_full_disk(root):
+    # Each output in turn is a symbolic link to /dev/full, where every write fails.
+    for ext in ["zum", "ply", "mat", "grp"]:
+        d = Dir(tempfile.mkdtemp(dir=root))
+        write_model(d)
+        os.symlink("/dev/full", os.path.join(d.path, "out." + ext))
+        status, _, err = d.run("m.zum")
+        check_equal((status, err), (1, f"can't write out.{ext}: No space left on device\n".encode()),
+                    f"out.{ext} on a full disk")
+    # The notices of verbose mode on standard output.
+    d = Dir(tempfile.mkdtemp(dir=root))
+    write_model(d)
+    with open("/dev/full", "wb") as full:
+        status, _, err = d.run("-v", "m.zum", stdout=full)
+    check_equal((status, err), (1, b"concating m.zum to out.zum, ply, mat, grp\n"
+                                   b"can't write standard output: No space left on device\n"),
+                "standard output on a full disk")
+
+
+def file_size_limit(limit):
+    def preexec():
+        # Writes past the limit fail with EFBIG instead of killing the process.
+        signal.signal(signal.SIGXFSZ, signal.SIG_IGN)
+        resource.setrlimit(resource.RLIMIT_FSIZE, (limit, limit))
+    return preexec
+
+
+def big_model(d, nvert):
+    vertex = "0.125 0.25 0.5\n"
+    d.file("big.zum", "PLY=big.ply\n")
+    d.file("big.ply", f"{nvert} 0 0\n" + vertex * nvert)
+    return nvert * len(vertex)
+
+
+@case
+def scratch_or_output_grows_past_the_file_size_limit(root):
+    # The vertices alone pass the limit: the scratch file takes them first, and fails.
+    d = Dir(tempfile.mkdtemp(dir=root))
+    size = big_model(d, 20000)
+    status, _, err = d.run("big.zum", preexec=file_size_limit(size // 2))
+    check_equal(status, 1, "status when a scratch file can't grow")
+    check(re.fullmatch(rb"can't write " + re.escape(d.tmp.encode()) +
+                       rb"/zumcat\.\w{6}: File too large\n", err), f"message: {err!r}")
+    check(not d.exists("out.zum"), "outputs opened after the scratch files failed")
+
+    # The scratch file fits, the merged polygon file with its header does not.
+    d = Dir(tempfile.mkdtemp(dir=root))
+    size = big_model(d, 20000)
+    status, _, err = d.run("big.zum", preexec=file_size_limit(size + 10))
+    check_equal((status, err), (1, b"can't write out.ply: File too large\n"),
+                "the merged polygon file past the limit")
+
+
+def sanitized():
+    with open(ZUMCAT, "rb") as f:
+        return b"__asan_init" in f.read()
+
+
+@case
+def memory_exhausted(root):
+    if sanitized():
+        print("  skipped: a sanitizer build reserves more address space than the limit allows")
+        return
+    d = Dir(root)
+    d.file("big.zum", "PLY=big.ply\n")
+    d.file("big.ply", b"1 0 0\n" + b"x" * (200 << 20) + b"\n")
+
+    def limit():
+        resource.setrlimit(resource.RLIMIT_AS, (100 << 20, 100 << 20))
+    status, _, err = d.run("big.zum", preexec=limit)
+    check_equal((status, err), (1, b"out of memory\n"), "a line longer than memory allows")
+
+
+# --- scratch files that cannot be created -------------------------------------------------------
+
+def as_nobody():
+    os.setgid(65534)
+    os.setuid(65534)
+
+
+@case
+def scratch_files_cannot_be_created(root):
+    d = Dir(root)
+    write_model(d)
+    regular = d.file("plain", "not a directory\n")
+    rows = [(os.path.join(d.tmp, "missing"), None, "No such file or directory"),
+            (regular, None, "Not a directory")]
+    readonly = os.path.join(root, "readonly")
+    os.mkdir(readonly, 0o555)
+    exe = ZUMCAT
+    if os.geteuid() != 0:
+        rows.append((readonly, None, "Permission denied"))
+    else:
+        # Root writes into any directory: run as nobody, for whom it really is read-only, from a
+        # copy of zumcat that nobody can reach.
+        exe = shutil.copy(ZUMCAT, os.path.join(root, "zumcat"))
+        os.chmod(exe, 0o755)
+        os.chmod(d.path, 0o777)
+        rows.append((readonly, as_nobody, "Permission denied"))
+    for tmpdir, preexec, reason in rows:
+        status, _, err = d.run("m.zum", tmpdir=tmpdir, preexec=preexec, exe=exe)
+        check_equal((status, err), (1, f"can't create temporary file: {reason}\n".encode()),
+                    f"TMPDIR={tmpdir}")
+        check(not d.exists("out.zum"), "an output was opened without scratch files")
+    os.rmdir(readonly)
+
+
+# --- hostile inputs -----------------------------------------------------------------------------
+
+@case
+def inputs_that_are_directories(root):
+    d = Dir(root)
+    write_model(d)
+    os.mkdir(os.path.join(d.path, "d.zum"))
+    os.mkdir(os.path.join(d.path, "dir.arg"))
+    os.mkdir(os.path.join(d.path, "sub"))
+    d.file("p.zum", "NTEX=3\nPLY=sub\nNTEX=5\n")
+    status, _, err = d.run("dir.arg", "d.zum", "p.zum", "m.zum")
+    check_equal((status, err), (0, b"can't open dir.arg\n"
+                                   b"can't open d.zum\nd.zum: Is a directory\n"
+                                   b"can't open sub\nsub: Is a directory\n"),
+                "directories as argument file, description and polygon file")
+    # d contributes nothing; p stops at its polygon file but keeps its texture count and group.
+    check_equal(merged_counts(d), (2, 1, 2, 1, 3, 4), "merged counts")
+    check(d.read("out.grp").endswith(b"p 1 0\n0--1\nhalf 1 1\n1\nm 1 2\n0-1\n"), "groups")
+
+
+@case
+def input_that_fails_while_read(root):
+    # Reading /proc/self/mem from its start fails with EIO: the merge goes on, but it is not
+    # whole, so the run does not report success.
+    d = Dir(root)
+    write_model(d)
+    d.file("r.zum", "MAT=/proc/self/mem\nNTEX=2\n")
+    status, _, err = d.run("r.zum", "m.zum")
+    check_equal((status, err), (1, b"can't read /proc/self/mem: Input/output error\n"),
+                "a read error")
+    check_equal(merged_counts(d), (2, 1, 2, 1, 3, 3), "merged counts")
+
+
+@case
+def empty_inputs(root):
+    d = Dir(root)
+    write_model(d)
+    d.file("e.zum", "")
+    d.file("f.zum", "PLY=e.ply\nMAT=e.mat\nGRP=e.grp\n")
+    for name in ["e.ply", "e.mat", "e.grp", "e.arg"]:
+        d.file(name, "")
+    status, _, err = d.run("e.arg", "e.zum", "f.zum", "m.zum")
+    check_equal((status, err), (0, b""), "empty files")
+    check_equal(merged_counts(d), (2, 1, 2, 1, 4, 1), "merged counts")
+    check_equal(d.read("out.grp"), b"@GRP940102\n# Number of Group\n4\n# Group list\n"
+                                   b"e 1 0\n0--1\nf 1 0\n0--1\nhalf 1 1\n1\nm 1 2\n0-1\n",
+                "group file")
+    # An argument file that is empty leaves only the program's name: usage.
+    status, _, err = d.run("e.arg")
+    check_equal(status, 1, "status with an empty argument file alone")
+    check(err.startswith(b"Version ") and b"\nusage: zumcat " in err, f"usage: {err!r}")
+
+
+@case
+def binary_garbage(root):
+    rng = random.Random(5)
+    for trial in range(8):
+        d = Dir(tempfile.mkdtemp(dir=root))
+        garbage = lambda n: bytes(rng.randrange(256) for _ in range(n))
+        # A description of garbage, and a description naming files of garbage.
+        d.file("g.zum", garbage(4096))
+        d.file("h.zum", b"PLY=g.ply\nMAT=g.mat\nGRP=g.grp\nNTEX=1\nTEX[0]=" + garbage(64) + b"\n")
+        for ext in ["ply", "mat", "grp"]:
+            d.file("g." + ext, garbage(rng.choice([1, 100, 70000])))
+        d.file("g.arg", garbage(300).replace(b".arg", b""))
+        status, _, _ = d.run("-v", "g.zum", "h.zum", "h.zum", "m.zum")
+        check_equal(status, 0, f"status for garbage, trial {trial}")
+        for ext in ["zum", "ply", "mat", "grp"]:
+            check(d.read("out." + ext).startswith(b"@"), f"out.{ext} has no version line")
+        d.run("g.arg")  # any status, but no crash and no scratch file
+
+
+@case
+def nul_bytes_inside_lines(root):
+    d = Dir(root)
+    d.file("n.zum", b"PLY=n.ply\nMAT=n.mat\nGRP=n.grp\nGRP=x\0y\nNTEX=1\n")
+    d.file("n.ply", b"2 0 2\n1\0 2 3\n\0skipped line\n4 5 6\n"
+                    b"1 2 3\0 4 5 6 7 8 9\n1 1 1 1 1 1 1 1 1\n")
+    d.file("n.mat", b"1\n0 0 A T 0 \0tail\n")
+    d.file("n.grp", b"1\nna\0me 1 1\n0,\0\n")
+    d.file("o.zum", b"TEX[0]=a\0b\nNTEX=1\nPLY=n.ply\nMAT=a\0b\n")
+    status, _, err = d.run("n.zum", "o.zum")
+    check_equal(status, 0, "status")
+    warning = (b"n.ply:5: polygon line does not hold nine integers; the missing ones are "
+               b"written as 0\n")
+    check_equal(err, warning + b"n.zum: ignoring a second GRP= line: GRP=x\0y\n" + warning +
+                b"can't open a\0b\na\0b: Invalid argument\n", "messages")
+    check_equal(d.read("out.ply"), b"@PLY940102\n# Number of Items\n4 0 4\n# Vertex\n"
+                                   b"1\0 2 3\n4 5 6\n1\0 2 3\n4 5 6\n# Normal\n# Polygon\n"
+                                   b"1 2 3 0 0 0 0 0 0\n1 1 1 1 1 1 1 1 1\n"
+                                   b"1 4 5 2 2 0 0 0 0\n1 3 3 3 3 1 1 1 1\n", "polygon file")
+    check(d.read("out.mat").endswith(b"# Materials\n0 0 A T 0 \0tail\n"), "material file")
+    check(d.read("out.grp").endswith(b"# Group list\nna\0me 1 1\n0,\0\nn 1 2\n0-1\no 1 2\n2-3\n"),
+          "group file")
+    check(d.read("out.zum").endswith(b"NTEX=2\nTEX[0]=a\0b\n"), "description file")
+
+
+@case
+def crlf_line_ends(root):
+    d = Dir(root)
+    d.file("c.zum", "PLY=c.ply\nMAT=c.mat\nGRP=c.grp\nNTEX=2\r\nTEX[0]=t.tex\r\n")
+    d.file("c.ply", "@PLY940102\r\n2 1 1\r\n0 0 0\r\n1 1 1\r\n0 0 1\r\n"
+                    "11 0 1 1 0 0 0 0 0\r\n")
+    d.file("c.mat", "1\r\n0 0 A T 1 2\r\n")
+    d.file("c.grp", "1\r\ng 1 1\r\n0-0\r\n")
+    d.file("w.zum", "PLY=c.ply\r\n")
+    d.file("l.arg", "c.zum\r\nw.zum\r\n")
+    status, _, err = d.run("l.arg", "c.zum")
+    # The arguments keep their carriage returns, which the extension cut drops again; a name in a
+    # description keeps it and names another file.
+    check_equal((status, err), (0, b"can't open c.ply\r\nc.ply\r: No such file or directory\n"),
+                "status and messages")
+    check_equal(d.read("out.ply"),
+                b"@PLY940102\n# Number of Items\n4 2 2\n# Vertex\n0 0 0\r\n1 1 1\r\n"
+                b"0 0 0\r\n1 1 1\r\n# Normal\n0 0 1\r\n0 0 1\r\n# Polygon\n"
+                b"b 0 1 1 0 0 0 0 0\nb 2 3 3 2 1 1 1 1\n", "polygon file")
+    check_equal(d.read("out.mat"), b"@MAT940801\n# Number of Items\n2\n# Materials\n"
+                                   b"0 0 A T 1 2\r\n1 0 A T 3 2\r\n", "material file")
+    check(d.read("out.grp").endswith(b"g 1 1\r\n0-0\r\nc 1 1\n0-0\nw 1 0\n1-0\n"
+                                     b"g 1 1\r\n1-1\r\nc 1 1\n1-1\n"), "group file")
+    check(d.read("out.zum").endswith(b"NTEX=4\nTEX[0]=t.tex\r\nTEX[1]=t.tex\r\n"),
+          "description file")
+
+
+@case
+def a_single_line_of_20_megabytes(root):
+    d = Dir(root)
+    vertex = b"0.5 " * (5 << 20)  # 20 MiB, no newline inside
+    numbers = list(range(0, 2_600_000, 1))
+    index = ",".join(map(str, numbers)).encode()  # about 20 MB of polygon list
+    d.file("a.zum", "PLY=a.ply\n")
+    d.file("a.ply", "1 0 3000000\n0\n")
+    d.file("b.zum", "PLY=b.ply\nGRP=b.grp\nTEX[0]=" + "t" * (20 << 20) + "\n")
+    d.file("b.ply", b"1 0 0\n" + vertex + b"\n")
+    d.file("b.grp", b"1\nhuge 1 2600000\n" + index + b"\n")
+    status, _, err = d.run("a.zum", "b.zum")
+    check_equal((status, err), (0, b""), "status and messages")
+    ply = d.read("out.ply")
+    check_equal(ply, b"@PLY940102\n# Number of Items\n2 0 3000000\n# Vertex\n0\n" + vertex +
+                b"\n# Normal\n# Polygon\n", "polygon file with the long vertex line")
+    shifted = ",".join(str(n + 3_000_000) for n in numbers).encode()
+    check_equal(d.read("out.grp"), b"@GRP940102\n# Number of Group\n3\n# Group list\n"
+                b"a 1 3000000\n0-2999999\nhuge 1 2600000\n" + shifted +
+                b"\nb 1 0\n3000000-2999999\n", "group file with the long index line")
+    check(d.read("out.zum").endswith(b"TEX[0]=" + b"t" * (20 << 20) + b"\n"), "long texture")
+
+
+@case
+def a_hundred_thousand_names_in_an_argument_file(root):
+    d = Dir(root)
+    write_model(d)
+    count = 100_000
+    # Half of the names on one line, the rest one per line.
+    d.file("many.arg", " ".join(["m.zum"] * (count // 2)) + "\n" + "m.zum\n" * (count // 2))
+    status, _, err = d.run("-o", "all", "many.arg", timeout=600)
+    check_equal((status, err), (0, b""), "status and messages")
+    check_equal(merged_counts(d, "all"), (2 * count, count, 2 * count, count, 2 * count, count),
+                "merged counts")
+    grp = d.read("all.grp")
+    last = 2 * (count - 1)
+    check(grp.endswith(f"half 1 1\n{last + 1}\nm 1 2\n{last}-{last + 1}\n".encode()), "last group")
+    check_equal(grp.count(b"\nm 1 2\n"), count, "own groups")
+
+
+# --- killed in the middle -----------------------------------------------------------------------
+
+def scratch_files_of(pid, tmpdir):
+    """The files the process holds open in tmpdir, by the names the system still knows."""
+    names = []
+    fd_dir = f"/proc/{pid}/fd"
+    for fd in os.listdir(fd_dir):
+        try:
+            target = os.readlink(os.path.join(fd_dir, fd))
+        except OSError:
+            continue
+        if target.startswith(tmpdir + "/"):
+            names.append(target)
+    return names
+
+
+def wait_for(condition, what, seconds=60):
+    deadline = time.monotonic() + seconds
+    while not condition():
+        if time.monotonic() > deadline:
+            raise Failure(f"timed out waiting for {what}")
+        time.sleep(0.01)
+
+
+def open_fifo(path, flags):
+    """Opens a FIFO without waiting for the other side: a writer waits for zumcat to read."""
+    deadline = time.monotonic() + 60
+    while True:
+        try:
+            return os.open(path, flags | os.O_NONBLOCK)
+        except OSError as e:
+            if e.errno != errno.ENXIO or time.monotonic() > deadline:
+                raise
+            time.sleep(0.01)
+
+
+def kill_in_the_middle(d, args, bring_to_the_middle):
+    """Starts zumcat, lets `bring_to_the_middle` block it halfway through the merge, checks that
+    its scratch files are open but nameless, and kills it with SIGKILL."""
+    proc = subprocess.Popen([ZUMCAT, *args], cwd=d.path, env=d.env(),
+                            stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                            stderr=subprocess.DEVNULL)
+    try:
+        bring_to_the_middle(proc)
+        check_equal(proc.poll(), None, "zumcat still running in the middle of the merge")
+        held = scratch_files_of(proc.pid, d.tmp)
+        check_equal(len(held), 6, "scratch files held open in the middle of the merge")
+        check(all(name.endswith(" (deleted)") for name in held),
+              f"scratch files still have names: {held}")
+    finally:
+        proc.kill()
+        proc.wait()
+    check_equal(proc.returncode, -signal.SIGKILL, "zumcat was killed")
+    check_equal(d.scratch_left(), [], "scratch files left after SIGKILL")
+
+
+@case
+def killed_while_reading_a_large_model(root):
+    d = Dir(root)
+    d.file("k.zum", "PLY=k.fifo\n")
+    path = os.path.join(d.path, "k.fifo")
+    os.mkfifo(path)
+    fds = []
+
+    def feed(proc):
+        fd = open_fifo(path, os.O_WRONLY)
+        fds.append(fd)
+        os.set_blocking(fd, True)
+        # 50 MB of the 90 million vertices declared: zumcat has taken all but what the pipe
+        # holds, and waits for more.
+        os.write(fd, b"90000000 0 0\n")
+        block = b"1.0 2.0 3.0\n" * 100000
+        for _ in range(40):
+            os.write(fd, block)
+        time.sleep(0.2)
+
+    try:
+        kill_in_the_middle(d, ["k.zum"], feed)
+    finally:
+        for fd in fds:
+            os.close(fd)
+    check(not d.exists("out.zum"), "outputs opened before the input was read")
+
+
+@case
+def killed_while_writing_the_merged_model(root):
+    d = Dir(root)
+    d.file("w.zum", "PLY=w.ply\n")
+    d.file("w.ply", "200000 0 0\n" + "1.0 2.0 3.0\n" * 200000)
+    path = os.path.join(d.path, "out.ply")
+    os.mkfifo(path)
+    fds = []
+
+    def read_a_little(proc):
+        # Open out.ply for zumcat, read the start of the merged polygon file, then stop reading:
+        # zumcat blocks while it copies the vertices out of their scratch file.
+        fd = open_fifo(path, os.O_RDONLY)
+        fds.append(fd)
+        got = b""
+        deadline = time.monotonic() + 60
+        while len(got) < 4096 and time.monotonic() < deadline:
+            try:
+                got += os.read(fd, 4096 - len(got))
+            except BlockingIOError:
+                time.sleep(0.01)
+        check(got.startswith(b"@PLY940102\n"), f"the start of the polygon file: {got[:40]!r}")
+        time.sleep(0.2)
+
+    try:
+        kill_in_the_middle(d, ["w.zum"], read_a_little)
+    finally:
+        for fd in fds:
+            os.close(fd)
+    check(d.read("out.zum").startswith(b"@ZUM940102\n"), "description written before the kill")
+
+
+def main():
+    global ZUMCAT
+    if len(sys.argv) < 2:
+        print(__doc__, file=sys.stderr)
+        return 2
+    ZUMCAT = os.path.abspath(sys.argv[1])
+    wanted = sys.argv[2:]
+    failed = 0
+    for fn in CASES:
+        if wanted and fn.__name__ not in wanted:
+            continue
+        root = tempfile.mkdtemp(prefix="zumfault-")
+        os.chmod(root, 0o755)
+        started = time.monotonic()
+        try:
+            fn(root)
+            print(f"ok    {fn.__name__} ({time.monotonic() - started:.1f}s)")
+        except Exception as e:  # noqa: BLE001 - every failure is reported, the rest still run
+            failed += 1
+            print(f"FAIL  {fn.__name__}: {e}")
+            if not isinstance(e, Failure):
+                traceback.print_exc()
+        finally:
+            subprocess.run(["chmod", "-R", "u+rwx", root], check=False)
+            subprocess.run(["rm", "-rf", root], check=False)
+    print(f"{failed} failed" if failed else "all fault cases passed")
+    return 1 if failed else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
