@@ -143,7 +143,9 @@ bool write_plain_polygon_line(std::string_view line, count_t vert_total, count_t
     if (starts == 0) return false;
     const int at = __builtin_ctzll(starts);
     starts &= starts - 1;
-    const int length = __builtin_ctzll(~(digits >> at));
+    const std::uint64_t after = ~(digits >> at);
+    if (after == 0) return false;  // 64 digits
+    const int length = __builtin_ctzll(after);
     if (length > 8) return false;
     std::memcpy(&x, text + at, 8);
     x = (x ^ (ones * '0')) << (8 * (8 - length));
