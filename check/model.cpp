@@ -7,6 +7,7 @@
 #include "check/materials.h"
 #include "check/model_lists.h"
 #include "check/polygons.h"
+#include "merge/description.h"
 #include "merge/lines.h"
 #include "merge/names.h"
 #include "merge/report.h"
@@ -17,7 +18,8 @@ namespace {
 
 // One of the files a description names, opened as the merge opens it.
 struct NamedFile {
-  NamedFile(std::string_view t, const char* k) : tag(t), kind(k) {}
+  NamedFile(Keyword k, const char* what) : keyword(k), tag(keyword_tag(k)), kind(what) {}
+  Keyword keyword;
   std::string_view tag;
   const char* kind;
   ModelReader reader;
@@ -42,7 +44,7 @@ Next open_named_file(std::string_view line, NamedFile& file, const ModelReader& 
     problems.add(zum_in, "second " + std::string(file.tag) + " line; the merge ignores it");
     return Next::go_on;
   }
-  const std::string name(line.substr(file.tag.size()));
+  const std::string name(keyword_value(line, file.keyword));
   if (name.empty()) {
     problems.add(zum_in, std::string(file.tag) + " names no file");
     return Next::stop;
@@ -61,24 +63,18 @@ Next open_named_file(std::string_view line, NamedFile& file, const ModelReader& 
 
 // Reads the description file as the merge does, to its end or to where the merge stops.
 // Returns false when it stopped early.
-bool read_description(ModelReader& zum_in, NamedFile (&files)[3], Textures& tex,
-                      Problems& problems) {
-  constexpr std::string_view ntex_tag = "NTEX=";
-  constexpr std::string_view tex_tag = "TEX[";
+bool check_description_lines(ModelReader& zum_in, NamedFile (&files)[3], Textures& tex,
+                             Problems& problems) {
   std::string_view line;
   while (zum_in.next(line)) {
-    NamedFile* named = nullptr;
-    for (NamedFile& file : files)
-      if (starts_with_keyword(line, file.tag)) {
-        named = &file;
-        break;
-      }
-    if (named != nullptr) {
-      if (open_named_file(line, *named, zum_in, problems) == Next::stop) return false;
-    } else if (starts_with_keyword(line, ntex_tag)) {
-      tex.ntex = leading_int(line.substr(ntex_tag.size()), 0);
+    const Keyword k = find_keyword(line);
+    if (k == Keyword::ply || k == Keyword::mat || k == Keyword::grp) {
+      if (open_named_file(line, files[static_cast<int>(k)], zum_in, problems) == Next::stop)
+        return false;
+    } else if (k == Keyword::ntex) {
+      tex.ntex = leading_int(keyword_value(line, k), 0);
       tex.ntex_line = zum_in.line_number();
-    } else if (starts_with_keyword(line, tex_tag)) {
+    } else if (k == Keyword::tex) {
       if (line.find('=') == std::string_view::npos) {
         problems.add(zum_in, "texture line has no \"=\"");
       } else {
@@ -122,10 +118,11 @@ Verdict check_model(std::string_view name, Problems& problems) {
   zum_in.attach(fd, zum_name);
   const long long before = problems.count();
 
-  NamedFile files[3] = {
-      {"PLY=", "polygon file"}, {"MAT=", "material file"}, {"GRP=", "group file"}};
+  NamedFile files[3] = {{Keyword::ply, "polygon file"},
+                        {Keyword::mat, "material file"},
+                        {Keyword::grp, "group file"}};
   Textures tex;
-  const bool whole = read_description(zum_in, files, tex, problems);
+  const bool whole = check_description_lines(zum_in, files, tex, problems);
   if (zum_in.failed()) return Verdict::unreadable;  // the reader has reported it
   if (whole) check_description_end(zum_in, files, tex, problems);
 

@@ -10,17 +10,12 @@ namespace zum {
 
 namespace {
 
-constexpr std::string_view ply_tag = "PLY=";
-constexpr std::string_view mat_tag = "MAT=";
-constexpr std::string_view grp_tag = "GRP=";
-constexpr std::string_view ntex_tag = "NTEX=";
-constexpr std::string_view tex_tag = "TEX[";
+constexpr std::string_view tags[] = {"PLY=", "MAT=", "GRP=", "NTEX=", "TEX["};
 
 using FileMerge = void (*)(ModelReader&, Run&, Input&);
 
 // One of the files a description names; a model has at most one of each kind.
 struct NamedFile {
-  std::string_view tag;
   FileMerge merge;
   bool seen = false;
 };
@@ -29,13 +24,13 @@ enum class Next { go_on, stop };
 
 // Opens and merges the file named after a keyword. An empty name or a failed open stops the
 // reading of the description file; the input still ends normally.
-Next merge_named_file(std::string_view line, NamedFile& file, const ModelReader& zum_in, Run& run,
-                      Input& in) {
+Next merge_named_file(std::string_view line, Keyword k, NamedFile& file, const ModelReader& zum_in,
+                      Run& run, Input& in) {
   if (file.seen) {
-    report({zum_in.name(), ": ignoring a second ", file.tag, " line: ", line});
+    report({zum_in.name(), ": ignoring a second ", keyword_tag(k), " line: ", line});
     return Next::go_on;
   }
-  std::string_view name = line.substr(file.tag.size());
+  std::string_view name = keyword_value(line, k);
   if (name.empty()) return Next::stop;
   ModelReader reader;
   if (!in_open(reader, name, nullptr)) return Next::stop;
@@ -57,23 +52,36 @@ void take_texture(std::string_view line, Run& run) {
 
 }  // namespace
 
+Keyword find_keyword(std::string_view line) {
+  for (int k = 0; k < static_cast<int>(Keyword::none); ++k)
+    if (starts_with_keyword(line, tags[k])) return static_cast<Keyword>(k);
+  return Keyword::none;
+}
+
+std::string_view keyword_tag(Keyword k) {
+  return k == Keyword::none ? "" : tags[static_cast<int>(k)];
+}
+
 void read_description(ModelReader& zum_in, Run& run, Input& in) {
-  NamedFile files[] = {
-      {ply_tag, merge_polygons}, {mat_tag, merge_materials}, {grp_tag, merge_groups}};
+  NamedFile files[] = {{merge_polygons}, {merge_materials}, {merge_groups}};
   std::string_view line;
   while (zum_in.next(line)) {
-    NamedFile* named = nullptr;
-    for (NamedFile& file : files)
-      if (starts_with_keyword(line, file.tag)) {
-        named = &file;
+    const Keyword k = find_keyword(line);
+    switch (k) {
+      case Keyword::ply:
+      case Keyword::mat:
+      case Keyword::grp:
+        if (merge_named_file(line, k, files[static_cast<int>(k)], zum_in, run, in) == Next::stop)
+          return;
         break;
-      }
-    if (named != nullptr) {
-      if (merge_named_file(line, *named, zum_in, run, in) == Next::stop) return;
-    } else if (starts_with_keyword(line, ntex_tag)) {
-      in.ntex = leading_int(line.substr(ntex_tag.size()), 0);
-    } else if (starts_with_keyword(line, tex_tag)) {
-      take_texture(line, run);
+      case Keyword::ntex:
+        in.ntex = leading_int(keyword_value(line, k), 0);
+        break;
+      case Keyword::tex:
+        take_texture(line, run);
+        break;
+      case Keyword::none:
+        break;  // a line with no keyword is ignored
     }
   }
 }

@@ -76,12 +76,8 @@ void add_own_group(Run& run, Input& in, bool verbose) {
 }
 
 bool write_group_file(Run& run, Writer& grp_out) {
-  grp_out.line("@GRP940102");
-  grp_out.line("# Number of Group");
-  write_int(grp_out, run.grp_total);
-  grp_out.put('\n');
-  grp_out.line("# Group list");
-  return run.grp_tmp.copy_to(grp_out);
+  return write_counted_file(grp_out, "@GRP940102", "# Number of Group", run.grp_total,
+                            "# Group list", run.grp_tmp);
 }
 
 }  // namespace zum

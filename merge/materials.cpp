@@ -70,12 +70,8 @@ void merge_materials(ModelReader& mat_in, Run& run, Input& in) {
 }
 
 bool write_material_file(Run& run, Writer& mat_out) {
-  mat_out.line("@MAT940801");
-  mat_out.line("# Number of Items");
-  write_int(mat_out, run.mat_total);
-  mat_out.put('\n');
-  mat_out.line("# Materials");
-  return run.mat_tmp.copy_to(mat_out);
+  return write_counted_file(mat_out, "@MAT940801", "# Number of Items", run.mat_total,
+                            "# Materials", run.mat_tmp);
 }
 
 }  // namespace zum

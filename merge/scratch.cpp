@@ -106,4 +106,13 @@ bool tmp_stream::copy_to(Writer& to) {
   return !to.failed();
 }
 
+bool write_counted_file(Writer& out, std::string_view version, std::string_view count_title,
+                        long long count, std::string_view list_title, tmp_stream& body) {
+  out.line(version);
+  out.line(count_title);
+  out.line(std::to_string(count));
+  out.line(list_title);
+  return body.copy_to(out);
+}
+
 }  // namespace zum

@@ -2,6 +2,7 @@
 // Scratch files: records wait here until the totals that head each output are known.
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "common/line_reader.h"
 #include "common/writer.h"
@@ -37,5 +38,10 @@ class tmp_stream {
   Writer out_;
   std::string filename_;
 };
+
+// Writes a file made of a version line, a title, one count, a title and then the records of
+// `body`: the layout of the merged material and group files.
+bool write_counted_file(Writer& out, std::string_view version, std::string_view count_title,
+                        long long count, std::string_view list_title, tmp_stream& body);
 
 }  // namespace zum
