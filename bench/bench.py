@@ -127,9 +127,9 @@ def read_reference():
 
 
 class ModelSet:
-    def __init__(self, label, spec, root, zumgen):
+    def __init__(self, label, params, root, zumgen):
         self.label = label
-        self.size, self.models, self.seed = spec
+        self.size, self.models, self.seed = params
         self.dir = os.path.join(root, label)
         t0 = time.perf_counter()
         out = run([zumgen, "--seed", str(self.seed), "--models", str(self.models), "--size",
@@ -260,7 +260,7 @@ def main():
     if not os.path.exists("/usr/bin/time"):
         log("/usr/bin/time is missing (Debian package time): no peak memory figures")
     labels = args.sets.split(",") if args.sets else QUICK if args.quick else FULL
-    sets_spec = [parse_set(x) for x in labels]
+    set_params = [parse_set(x) for x in labels]
     rounds = args.rounds or (3 if args.quick else 5)
 
     zumcat, zumgen = args.zumcat, args.zumgen
@@ -279,8 +279,8 @@ def main():
         if args.reference_rev:
             log(f"building zumcat at {args.reference_rev} for the output check")
             reference_zumcat = build_revision(args.reference_rev, os.path.join(work, "ref"))
-        for label, spec in sets_spec:
-            s = ModelSet(label, spec, work, zumgen)
+        for label, params in set_params:
+            s = ModelSet(label, params, work, zumgen)
             # The output check, on a first run that also warms the page cache.
             run(s.zumcat_cmd(zumcat), cwd=s.dir, env=env, stderr=subprocess.DEVNULL)
             ok, check, sums = check_output(s, ref, reference_zumcat, env)
