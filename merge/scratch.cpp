@@ -87,9 +87,10 @@ bool tmp_stream::copy_to(Writer& to) {
                                      static_cast<std::size_t>(size - in_offset), 0);
     if (done <= 0) break;
   }
-  std::unique_ptr<char[]> chunk(new char[64 * 1024]);
+  constexpr std::size_t chunk_size = std::size_t{64} * 1024;
+  std::unique_ptr<char[]> chunk(new char[chunk_size]);
   while (in_offset < size) {
-    ssize_t got = ::pread(out_.fd(), chunk.get(), 64 * 1024, in_offset);
+    ssize_t got = ::pread(out_.fd(), chunk.get(), chunk_size, in_offset);
     if (got < 0 && errno == EINTR) continue;
     if (got < 0) {
       report_read_failure(filename_, errno);
