@@ -68,21 +68,14 @@ void check_index_line(std::string_view line, Record& r, const ModelLists& lists,
 }  // namespace
 
 void check_group_file(ModelReader& grp_in, const ModelLists& lists, Problems& problems) {
-  bool virgin = true;
-  bool count_given = false;
-  long long count_line = 0;
-  count_t ngrp = 0;
+  CountLine count;
   count_t groups = 0;
   Record r;  // the current record; its index lines are taken while r.taken < r.nline
   std::string_view line;
   // As the merge reads them: a header announces how many data lines after it are index lines.
   while (grp_in.next(line)) {
-    if (virgin) {
-      std::size_t pos = 0;
-      count_given = read_int(line, pos, ngrp);  // the merge's leading_int
-      count_line = grp_in.line_number();
-      virgin = false;
-      if (!count_given) problems.add(grp_in, "count line does not begin with a number");
+    if (!count.seen) {
+      count.take(line, grp_in, problems);
     } else if (r.taken >= r.nline) {
       start_record(line, r, grp_in, problems);
       groups = add_counts(groups, 1);
@@ -96,20 +89,12 @@ void check_group_file(ModelReader& grp_in, const ModelLists& lists, Problems& pr
     problems.count_reported();
     return;
   }
-  if (virgin) {
-    problems.add(grp_in, "no count line");
-    return;
-  }
   if (r.taken < r.nline) {
     problems.add(grp_in.name(), r.header_line,
                  "group header declares " + counted(r.nline, "index line", "index lines") +
                      ", but the file ends after " + std::to_string(r.taken));
   }
-  if (count_given && ngrp != groups) {
-    problems.add(grp_in.name(), count_line,
-                 "declares " + counted(ngrp, "group", "groups") + ", but the file holds " +
-                     std::to_string(groups));
-  }
+  count.check_end(groups, "group", "groups", grp_in, problems);
 }
 
 }  // namespace zum

@@ -37,33 +37,21 @@ void check_material_record(std::string_view line, const ModelLists& lists, const
 }  // namespace
 
 void check_material_file(ModelReader& mat_in, const ModelLists& lists, Problems& problems) {
-  bool virgin = true;
-  bool count_given = false;
-  long long count_line = 0;
-  count_t nmat = 0;
+  CountLine count;
   count_t records = 0;  // data lines after the count line, the ones the merge ignores included
   std::string_view line;
   while (mat_in.next(line)) {
-    if (virgin) {
-      std::size_t pos = 0;
-      count_given = read_int(line, pos, nmat);  // the merge's leading_int
-      count_line = mat_in.line_number();
-      virgin = false;
-      if (!count_given) problems.add(mat_in, "count line does not begin with a number");
+    if (!count.seen) {
+      count.take(line, mat_in, problems);
     } else {
-      if (records < nmat) check_material_record(line, lists, mat_in, problems);
+      if (records < count.value) check_material_record(line, lists, mat_in, problems);
       records = add_counts(records, 1);
     }
   }
-  if (mat_in.failed()) {
+  if (mat_in.failed())
     problems.count_reported();
-  } else if (virgin) {
-    problems.add(mat_in, "no count line");
-  } else if (count_given && nmat != records) {
-    problems.add(mat_in.name(), count_line,
-                 "declares " + counted(nmat, "material", "materials") + ", but the file holds " +
-                     std::to_string(records));
-  }
+  else
+    count.check_end(records, "material", "materials", mat_in, problems);
 }
 
 }  // namespace zum

@@ -44,4 +44,23 @@ std::string quoted(std::string_view name) {
   return text;
 }
 
+void CountLine::take(std::string_view text, const ModelReader& in, Problems& problems) {
+  std::size_t pos = 0;
+  given = read_int(text, pos, value);  // the merge's leading_int
+  line = in.line_number();
+  seen = true;
+  if (!given) problems.add(in, "count line does not begin with a number");
+}
+
+void CountLine::check_end(count_t found, std::string_view one, std::string_view many,
+                          const ModelReader& in, Problems& problems) const {
+  if (!seen) {
+    problems.add(in, "no count line");
+  } else if (given && value != found) {
+    problems.add(
+        in.name(), line,
+        "declares " + counted(value, one, many) + ", but the file holds " + std::to_string(found));
+  }
+}
+
 }  // namespace zum

@@ -30,6 +30,19 @@ class Problems {
   long long count_ = 0;
 };
 
+// The count line that opens a material or group file: its first data line, whatever it holds.
+struct CountLine {
+  bool seen = false;   // the first data line has been taken
+  bool given = false;  // it began with a number, as the merge's conversion needs
+  long long line = 0;
+  count_t value = 0;
+
+  void take(std::string_view text, const ModelReader& in, Problems& problems);
+  // Once the file is read: a missing count line, or a declared count other than `found`.
+  void check_end(count_t found, std::string_view one, std::string_view many, const ModelReader& in,
+                 Problems& problems) const;
+};
+
 // "1 vertex", "8 vertices".
 std::string counted(count_t n, std::string_view one, std::string_view many);
 // A name between single quotes, control characters written as \xNN so that trailing blanks and
