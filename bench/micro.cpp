@@ -17,7 +17,7 @@
 #include "common/line_reader.h"
 #include "common/writer.h"
 #include "merge/groups.h"
-#include "merge/lines.h"
+#include "model/lines.h"
 #include "merge/materials.h"
 #include "merge/polygons.h"
 

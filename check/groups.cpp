@@ -3,7 +3,6 @@
 #include <string>
 
 #include "check/polylist.h"
-#include "check/text.h"
 #include "merge/groups.h"
 
 namespace zum {

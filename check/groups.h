@@ -3,7 +3,7 @@
 // index lines, and every index line.
 #include "check/model_lists.h"
 #include "check/problems.h"
-#include "merge/lines.h"
+#include "model/lines.h"
 
 namespace zum {
 

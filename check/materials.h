@@ -2,7 +2,7 @@
 // Checking a material file: its count line against the records present, and every record.
 #include "check/model_lists.h"
 #include "check/problems.h"
-#include "merge/lines.h"
+#include "model/lines.h"
 
 namespace zum {
 

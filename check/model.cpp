@@ -8,9 +8,9 @@
 #include "check/model_lists.h"
 #include "check/polygons.h"
 #include "merge/description.h"
-#include "merge/lines.h"
-#include "merge/names.h"
-#include "merge/report.h"
+#include "model/lines.h"
+#include "model/names.h"
+#include "common/report.h"
 
 namespace zum {
 

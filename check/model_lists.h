@@ -1,6 +1,6 @@
 #pragma once
 // What the records of a model's material and group files are checked against.
-#include "merge/numbers.h"
+#include "model/numbers.h"
 
 namespace zum {
 

@@ -2,7 +2,6 @@
 
 #include <string>
 
-#include "check/text.h"
 #include "merge/polygons.h"
 
 namespace zum {

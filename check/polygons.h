@@ -1,8 +1,8 @@
 #pragma once
 // Checking a polygon file: its counts line against the lines present, and every polygon line.
 #include "check/problems.h"
-#include "merge/lines.h"
-#include "merge/numbers.h"
+#include "model/lines.h"
+#include "model/numbers.h"
 
 namespace zum {
 

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "merge/polylist.h"
+#include "model/polylist.h"
 
 namespace zum {
 

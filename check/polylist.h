@@ -5,7 +5,7 @@
 
 #include "check/model_lists.h"
 #include "check/problems.h"
-#include "merge/lines.h"
+#include "model/lines.h"
 
 namespace zum {
 

@@ -5,8 +5,8 @@
 #include <string>
 #include <string_view>
 
-#include "merge/lines.h"
-#include "merge/numbers.h"
+#include "model/lines.h"
+#include "model/numbers.h"
 
 namespace zum {
 

@@ -12,7 +12,7 @@
 #include <string_view>
 
 #include "common/writer.h"
-#include "merge/numbers.h"
+#include "model/numbers.h"
 
 namespace zumfuzz {
 

@@ -8,7 +8,7 @@
 
 #include "common/line_reader.h"
 #include "fuzz/fuzz_support.h"
-#include "merge/lines.h"
+#include "model/lines.h"
 
 namespace {
 

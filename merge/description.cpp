@@ -2,9 +2,9 @@
 
 #include "merge/groups.h"
 #include "merge/materials.h"
-#include "merge/names.h"
+#include "model/names.h"
 #include "merge/polygons.h"
-#include "merge/report.h"
+#include "common/report.h"
 
 namespace zum {
 

@@ -2,7 +2,7 @@
 // The model description file: the keywords naming the model's files, and its texture list.
 #include <string_view>
 
-#include "merge/lines.h"
+#include "model/lines.h"
 #include "merge/run.h"
 
 namespace zum {

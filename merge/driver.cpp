@@ -7,9 +7,9 @@
 #include "merge/description.h"
 #include "merge/groups.h"
 #include "merge/materials.h"
-#include "merge/names.h"
+#include "model/names.h"
 #include "merge/polygons.h"
-#include "merge/report.h"
+#include "common/report.h"
 #include "merge/run.h"
 
 namespace zum {

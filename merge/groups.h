@@ -3,7 +3,7 @@
 #include <string_view>
 
 #include "common/writer.h"
-#include "merge/lines.h"
+#include "model/lines.h"
 #include "merge/run.h"
 
 namespace zum {

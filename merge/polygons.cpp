@@ -9,7 +9,7 @@
 #include <emmintrin.h>
 #endif
 
-#include "merge/report.h"
+#include "common/report.h"
 
 namespace zum {
 

@@ -1,5 +1,7 @@
 #include "merge/polylist.h"
 
+#include "model/polylist.h"
+
 namespace zum {
 
 namespace {

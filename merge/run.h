@@ -2,7 +2,7 @@
 // The state of one merge run and of the input being read.
 #include <string>
 
-#include "merge/numbers.h"
+#include "model/numbers.h"
 #include "merge/scratch.h"
 
 namespace zum {

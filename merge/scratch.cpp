@@ -9,7 +9,7 @@
 #include <cstring>
 #include <vector>
 
-#include "merge/report.h"
+#include "common/report.h"
 
 namespace zum {
 

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "common/writer.h"
-#include "merge/numbers.h"
+#include "model/numbers.h"
 #include "merge/polygons.h"
 
 namespace zum {

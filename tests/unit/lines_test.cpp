@@ -4,7 +4,7 @@
 #include <utility>
 #include <vector>
 
-#include "merge/lines.h"
+#include "model/lines.h"
 #include "temp_dir.h"
 
 namespace zum {

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "merge/names.h"
+#include "model/names.h"
 
 namespace zum {
 namespace {

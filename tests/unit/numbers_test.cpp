@@ -4,7 +4,7 @@
 #include <string>
 
 #include "capture.h"
-#include "merge/numbers.h"
+#include "model/numbers.h"
 
 namespace zum {
 namespace {

@@ -5,7 +5,7 @@
 
 #include "common/compat.h"
 #include "common/writer.h"
-#include "merge/lines.h"
+#include "model/lines.h"
 
 namespace zum {
 

@@ -1,4 +1,4 @@
-#include "merge/names.h"
+#include "model/names.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -6,7 +6,7 @@
 
 #include <cerrno>
 
-#include "merge/report.h"
+#include "common/report.h"
 
 namespace zum {
 

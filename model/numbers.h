@@ -15,6 +15,12 @@ using count_t = std::int64_t;
 // Blank, tab, newline, carriage return, vertical tab, form feed; no other byte.
 inline bool is_space(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 inline bool is_digit(char c) { return c >= '0' && c <= '9'; }
+// True when `s` holds white space alone, or nothing.
+inline bool is_blank(std::string_view s) {
+  for (char c : s)
+    if (!is_space(c)) return false;
+  return true;
+}
 
 count_t add_counts(count_t a, count_t b);
 

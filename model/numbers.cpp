@@ -1,4 +1,4 @@
-#include "merge/numbers.h"
+#include "model/numbers.h"
 
 #include <charconv>
 #include <limits>

@@ -1,9 +1,9 @@
-#include "merge/lines.h"
+#include "model/lines.h"
 
 #include <cstring>
 
-#include "merge/numbers.h"
-#include "merge/report.h"
+#include "common/report.h"
+#include "model/numbers.h"
 
 namespace zum {
 

@@ -1,4 +1,4 @@
-#include "merge/report.h"
+#include "common/report.h"
 
 #include <cstdio>
 #include <cstring>
