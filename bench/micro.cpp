@@ -19,7 +19,7 @@
 #include "merge/groups.h"
 #include "model/lines.h"
 #include "merge/materials.h"
-#include "merge/polygons.h"
+#include "merge/polygon_line.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "merge/polygons.h"
+#include "model/polygons.h"
 
 namespace zum {
 

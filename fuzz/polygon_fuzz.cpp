@@ -5,7 +5,7 @@
 #include <cinttypes>
 
 #include "fuzz/fuzz_support.h"
-#include "merge/polygons.h"
+#include "merge/polygon_line.h"
 
 namespace {
 

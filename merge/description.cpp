@@ -1,10 +1,10 @@
 #include "merge/description.h"
 
+#include "common/report.h"
 #include "merge/groups.h"
 #include "merge/materials.h"
-#include "model/names.h"
 #include "merge/polygons.h"
-#include "common/report.h"
+#include "model/names.h"
 
 namespace zum {
 

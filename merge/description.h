@@ -2,8 +2,8 @@
 // The model description file: the keywords naming the model's files, and its texture list.
 #include <string_view>
 
-#include "model/lines.h"
 #include "merge/run.h"
+#include "model/lines.h"
 
 namespace zum {
 

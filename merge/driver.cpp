@@ -4,13 +4,13 @@
 #include <cstring>
 #include <string>
 
+#include "common/report.h"
 #include "merge/description.h"
 #include "merge/groups.h"
 #include "merge/materials.h"
-#include "model/names.h"
 #include "merge/polygons.h"
-#include "common/report.h"
 #include "merge/run.h"
+#include "model/names.h"
 
 namespace zum {
 

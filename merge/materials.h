@@ -3,8 +3,8 @@
 #include <string_view>
 
 #include "common/writer.h"
-#include "model/lines.h"
 #include "merge/run.h"
+#include "model/lines.h"
 
 namespace zum {
 

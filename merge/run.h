@@ -2,8 +2,8 @@
 // The state of one merge run and of the input being read.
 #include <string>
 
-#include "model/numbers.h"
 #include "merge/scratch.h"
+#include "model/numbers.h"
 
 namespace zum {
 

@@ -3,9 +3,11 @@
 #include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string_view>
 
 #include "common/writer.h"
+#include "model/host.h"
 
 namespace zum {
 
@@ -76,22 +78,22 @@ inline char* put_int(char* p, count_t value) {
     *p++ = '-';
     v = 0 - v;
   }
-  if constexpr (std::endian::native == std::endian::little) {
+  if constexpr (host_words) {
     if (v < 100000000) {
       std::uint64_t x = eight_digits(v);
       // The leading zeros are the bytes before the first that is not 0 (the last for 0 itself).
       const std::uint64_t nonzero =
           ((x + 0x7F7F7F7F7F7F7F7FULL) & 0x8080808080808080ULL) | std::uint64_t{1} << 63;
-      const unsigned zeros = static_cast<unsigned>(__builtin_ctzll(nonzero)) >> 3;
+      const unsigned zeros = static_cast<unsigned>(std::countr_zero(nonzero)) >> 3;
       x = (x + 0x3030303030303030ULL) >> (8 * zeros);
-      __builtin_memcpy(p, &x, 8);
+      std::memcpy(p, &x, 8);
       return p + (8 - zeros);
     }
   }
   // The digit count from the bit length: log10(2) is about 1233 / 4096. Setting the lowest bit
   // changes it for 0 alone, which then has one digit like the others below 10.
   const std::uint64_t odd = v | 1;
-  const unsigned approx = (64 - static_cast<unsigned>(__builtin_clzll(odd))) * 1233 >> 12;
+  const unsigned approx = (64 - static_cast<unsigned>(std::countl_zero(odd))) * 1233 >> 12;
   const unsigned length = approx + (odd >= pow10[approx]);
   char* const end = p + length;
   char* q = end;

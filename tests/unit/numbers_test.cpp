@@ -1,10 +1,14 @@
+#include "model/numbers.h"
+
 #include <gtest/gtest.h>
 
+#include <charconv>
+#include <cstdint>
 #include <limits>
 #include <string>
+#include <vector>
 
 #include "capture.h"
-#include "model/numbers.h"
 
 namespace zum {
 namespace {
@@ -13,6 +17,15 @@ using testing::Capture;
 constexpr count_t max = std::numeric_limits<count_t>::max();
 constexpr count_t min = std::numeric_limits<count_t>::min();
 
+std::string Decimal(__int128 v) {
+  if (v >= min && v <= max) return std::to_string(static_cast<count_t>(v));
+  bool negative = v < 0;
+  std::string s;
+  for (__int128 m = negative ? -v : v; m != 0; m /= 10)
+    s.insert(s.begin(), char('0' + int(m % 10)));
+  return negative ? "-" + s : s;
+}
+
 TEST(Numbers, ReadIntConvertsLikeTheCLibrary) {
   const struct {
     const char* text;
@@ -20,10 +33,16 @@ TEST(Numbers, ReadIntConvertsLikeTheCLibrary) {
     count_t value;
     std::size_t end;
   } rows[] = {
-      {"42", true, 42, 2},     {" \t-7x", true, -7, 4},  {"+3", true, 3, 2},
-      {"x1", false, 0, 0},     {"-", false, 0, 0},       {"", false, 0, 0},
-      {"- 1", false, 0, 0},    {"99999999999999999999", true, max, 20},
-      {"-9223372036854775808", true, min, 20}, {"-99999999999999999999", true, min, 21},
+      {"42", true, 42, 2},
+      {" \t-7x", true, -7, 4},
+      {"+3", true, 3, 2},
+      {"x1", false, 0, 0},
+      {"-", false, 0, 0},
+      {"", false, 0, 0},
+      {"- 1", false, 0, 0},
+      {"99999999999999999999", true, max, 20},
+      {"-9223372036854775808", true, min, 20},
+      {"-99999999999999999999", true, min, 21},
   };
   for (const auto& row : rows) {
     std::size_t pos = 0;
@@ -77,6 +96,50 @@ TEST(Numbers, HexadecimalAndWideOutput) {
   c.out.put(' ');
   write_wide(c.out, static_cast<__int128>(max) * 4);
   EXPECT_EQ(c.text(), "a 0 -9223372036854775809 36893488147419103228");
+}
+
+// The fast paths of the decimal conversions give what the general ones give.
+TEST(PutInt, MatchesToChars) {
+  std::vector<count_t> values = {0, max, min, max - 1, min + 1};
+  for (count_t p = 1;; p *= 10) {
+    for (count_t d = -2; d <= 2; ++d) values.insert(values.end(), {p + d, -p + d, 2 * p + d});
+    if (p > max / 10) break;
+  }
+  for (count_t v = -1100; v <= 1100; ++v) values.push_back(v);
+  std::uint64_t s = 88172645463325252ULL;
+  for (int i = 0; i < 100000; ++i) {
+    s ^= s << 13, s ^= s >> 7, s ^= s << 17;
+    values.push_back(static_cast<count_t>(s >> (s % 64)));
+  }
+  for (count_t v : values) {
+    char got[24], want[24];
+    std::string_view a(got, static_cast<std::size_t>(put_int(got, v) - got));
+    std::string_view b(want,
+                       static_cast<std::size_t>(std::to_chars(want, want + 24, v).ptr - want));
+    ASSERT_EQ(a, b) << v;
+  }
+}
+
+TEST(WriteShifted, ShortAndLongNumbersAlike) {
+  const std::vector<std::string> digits = {"",
+                                           "0",
+                                           "007",
+                                           "123456789012345678",
+                                           "999999999999999999",
+                                           "1234567890123456789",
+                                           "9223372036854775807",
+                                           "9223372036854775808",
+                                           "000000000000000000000042"};
+  const std::vector<count_t> offsets = {0, 1, 100, -5, max, min, max - 7};
+  for (const std::string& d : digits) {
+    for (count_t off : offsets) {
+      __int128 value = 0;
+      for (char c : d) value = value * 10 + (c - '0');
+      Capture c;
+      write_shifted(c.out, d, off);
+      EXPECT_EQ(c.text(), Decimal(value + off)) << d << " + " << off;
+    }
+  }
 }
 
 }  // namespace

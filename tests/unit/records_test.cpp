@@ -1,5 +1,4 @@
-// Record rewriting: polygon lists, material records, group index lines and headers,
-// polygon lines.
+// Record rewriting: polygon lists, material records, group index lines and headers.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -7,7 +6,6 @@
 #include "capture.h"
 #include "merge/groups.h"
 #include "merge/materials.h"
-#include "merge/polygons.h"
 
 namespace zum {
 namespace {
@@ -131,42 +129,14 @@ TEST(GroupHeader, IndexLineCountIsTheSecondToLastNumber) {
     const char* header;
     count_t count;
   } rows[] = {
-      {"wheel 2 6", 2},     {"wheel\t2\t6\r", 2}, {"5 12", 5},      {"hull 3", 0},
-      {"wing -2 4", -2},    {"abc12 5", 0},       {"two words 3 9", 3}, {"g 4 x", 0},
-      {"g +3 7", 3},        {"", 0},              {"12", 12},       {"g 99999999999999999999 1", 9223372036854775807},
+      {"wheel 2 6", 2},     {"wheel\t2\t6\r", 2},
+      {"5 12", 5},          {"hull 3", 0},
+      {"wing -2 4", -2},    {"abc12 5", 0},
+      {"two words 3 9", 3}, {"g 4 x", 0},
+      {"g +3 7", 3},        {"", 0},
+      {"12", 12},           {"g 99999999999999999999 1", 9223372036854775807},
   };
   for (const auto& row : rows) EXPECT_EQ(index_line_count(row.header), row.count) << row.header;
-}
-
-TEST(PolygonLine, ShiftsIndicesAndWritesTheFlagInHexadecimal) {
-  const struct {
-    const char* in;
-    count_t vert_total, norm_total;
-    const char* out;
-    bool whole;
-  } rows[] = {
-      {"12 0 1 2 3 0 1 2 3", 8, 6, "c 8 9 10 11 6 7 8 9\n", true},
-      {"12 0 1 2 3 0 1 2 3", 0, 0, "c 0 1 2 3 0 1 2 3\n", true},
-      {"255  -1\t2 3 4   5 6 7 8 extra", 1, 1, "ff 0 3 4 5 6 7 8 9\n", true},
-      {"-1 0 0 0 0 0 0 0 0", 0, 0, "ffffffffffffffff 0 0 0 0 0 0 0 0\n", true},
-      {"3000000000 2147483647 0 0 0 0 0 0 0", 1, 0, "b2d05e00 2147483648 1 1 1 0 0 0 0\n", true},
-      // Fields that could not be read are 0, never left over from an earlier line.
-      {"c 8 9 10 11 6 7 8 9", 5, 5, "0 5 5 5 5 5 5 5 5\n", false},
-      {"1 2 3", 0, 0, "1 2 3 0 0 0 0 0 0\n", false},
-      {"1 2 x 4 5 6 7 8 9", 0, 0, "1 2 0 0 0 0 0 0 0\n", false},
-  };
-  for (const auto& row : rows) {
-    Capture c;
-    EXPECT_EQ(write_polygon_line(row.in, row.vert_total, row.norm_total, c.out), row.whole)
-        << row.in;
-    EXPECT_EQ(c.text(), row.out) << row.in;
-  }
-}
-
-TEST(PolygonLine, ShiftPastTheLimitsStaysExact) {
-  Capture c;
-  write_polygon_line("0 9223372036854775807 0 0 0 0 0 0 -9223372036854775808", 10, -10, c.out);
-  EXPECT_EQ(c.text(), "0 9223372036854775817 10 10 10 -10 -10 -10 -9223372036854775818\n");
 }
 
 }  // namespace

@@ -1,117 +1,68 @@
-// The fast paths of the number conversions and the polygon line give what the general ones give.
-#include <gtest/gtest.h>
-#include <sys/mman.h>
-#include <unistd.h>
+// Polygon lines: the rewrite's rules, and its fast paths against the general rewrite.
+#include "merge/polygon_line.h"
 
-#include <charconv>
+#include <gtest/gtest.h>
+
 #include <cstdint>
-#include <functional>
 #include <limits>
 #include <string>
+#include <utility>
 #include <vector>
 
-#include "common/writer.h"
-#include "model/numbers.h"
-#include "merge/polygons.h"
+#include "capture.h"
 
 namespace zum {
 namespace {
 
+using testing::Capture;
+
 constexpr count_t kMax = std::numeric_limits<count_t>::max();
 constexpr count_t kMin = std::numeric_limits<count_t>::min();
 
-// What `write` puts out through a Writer.
-std::string Written(const std::function<void(Writer&)>& write) {
-  int fd = ::memfd_create("fast_paths_test", 0);
-  EXPECT_GE(fd, 0);
-  Writer out;
-  out.attach(::dup(fd), "memfd");
-  write(out);
-  EXPECT_TRUE(out.close());
-  std::string text;
-  char chunk[4096];
-  ::lseek(fd, 0, SEEK_SET);
-  for (ssize_t got; (got = ::read(fd, chunk, sizeof chunk)) > 0;) text.append(chunk, got);
-  ::close(fd);
-  return text;
+// What `rewrite` writes for the line, then whether it read nine integers.
+std::string Rewritten(bool (*rewrite)(std::string_view, count_t, count_t, Writer&),
+                      std::string_view line, count_t vert_total, count_t norm_total) {
+  Capture c;
+  const bool complete = rewrite(line, vert_total, norm_total, c.out);
+  return c.text() + (complete ? "complete" : "short");
 }
 
-std::string Decimal(__int128 v) {
-  if (v >= kMin && v <= kMax) return std::to_string(static_cast<count_t>(v));
-  bool negative = v < 0;
-  std::string s;
-  for (__int128 m = negative ? -v : v; m != 0; m /= 10)
-    s.insert(s.begin(), char('0' + int(m % 10)));
-  return negative ? "-" + s : s;
-}
-
-// The polygon line as the general path writes it: read_int nine times, write_hex and write_wide;
-// then whether all nine were read.
 std::string GeneralPolygonLine(std::string_view line, count_t vert_total, count_t norm_total) {
-  bool complete = false;
-  std::string text = Written([&](Writer& out) {
-    count_t field[9] = {};
-    std::size_t pos = 0;
-    int got = 0;
-    while (got < 9 && read_int(line, pos, field[got])) ++got;
-    complete = got == 9;
-    write_hex(out, field[0]);
-    for (int k = 1; k < 9; ++k) {
-      out.put(' ');
-      write_wide(out, static_cast<__int128>(field[k]) + (k <= 4 ? vert_total : norm_total));
-    }
-    out.put('\n');
-  });
-  return text + (complete ? "complete" : "short");
+  return Rewritten(write_general_polygon_line, line, vert_total, norm_total);
 }
 
 std::string PolygonLine(std::string_view line, count_t vert_total, count_t norm_total) {
-  bool complete = false;
-  std::string text = Written(
-      [&](Writer& out) { complete = write_polygon_line(line, vert_total, norm_total, out); });
-  return text + (complete ? "complete" : "short");
+  return Rewritten(write_polygon_line, line, vert_total, norm_total);
 }
 
-TEST(PutInt, MatchesToChars) {
-  std::vector<count_t> values = {0, kMax, kMin, kMax - 1, kMin + 1};
-  for (count_t p = 1;; p *= 10) {
-    for (count_t d = -2; d <= 2; ++d) values.insert(values.end(), {p + d, -p + d, 2 * p + d});
-    if (p > kMax / 10) break;
-  }
-  for (count_t v = -1100; v <= 1100; ++v) values.push_back(v);
-  std::uint64_t s = 88172645463325252ULL;
-  for (int i = 0; i < 100000; ++i) {
-    s ^= s << 13, s ^= s >> 7, s ^= s << 17;
-    values.push_back(static_cast<count_t>(s >> (s % 64)));
-  }
-  for (count_t v : values) {
-    char got[24], want[24];
-    std::string_view a(got, static_cast<std::size_t>(put_int(got, v) - got));
-    std::string_view b(want,
-                       static_cast<std::size_t>(std::to_chars(want, want + 24, v).ptr - want));
-    ASSERT_EQ(a, b) << v;
+TEST(PolygonLine, ShiftsIndicesAndWritesTheFlagInHexadecimal) {
+  const struct {
+    const char* in;
+    count_t vert_total, norm_total;
+    const char* out;
+    bool whole;
+  } rows[] = {
+      {"12 0 1 2 3 0 1 2 3", 8, 6, "c 8 9 10 11 6 7 8 9\n", true},
+      {"12 0 1 2 3 0 1 2 3", 0, 0, "c 0 1 2 3 0 1 2 3\n", true},
+      {"255  -1\t2 3 4   5 6 7 8 extra", 1, 1, "ff 0 3 4 5 6 7 8 9\n", true},
+      {"-1 0 0 0 0 0 0 0 0", 0, 0, "ffffffffffffffff 0 0 0 0 0 0 0 0\n", true},
+      {"3000000000 2147483647 0 0 0 0 0 0 0", 1, 0, "b2d05e00 2147483648 1 1 1 0 0 0 0\n", true},
+      // Fields that could not be read are 0, never left over from an earlier line.
+      {"c 8 9 10 11 6 7 8 9", 5, 5, "0 5 5 5 5 5 5 5 5\n", false},
+      {"1 2 3", 0, 0, "1 2 3 0 0 0 0 0 0\n", false},
+      {"1 2 x 4 5 6 7 8 9", 0, 0, "1 2 0 0 0 0 0 0 0\n", false},
+  };
+  for (const auto& row : rows) {
+    EXPECT_EQ(PolygonLine(row.in, row.vert_total, row.norm_total),
+              std::string(row.out) + (row.whole ? "complete" : "short"))
+        << row.in;
   }
 }
 
-TEST(WriteShifted, ShortAndLongNumbersAlike) {
-  const std::vector<std::string> digits = {"",
-                                           "0",
-                                           "007",
-                                           "123456789012345678",
-                                           "999999999999999999",
-                                           "1234567890123456789",
-                                           "9223372036854775807",
-                                           "9223372036854775808",
-                                           "000000000000000000000042"};
-  const std::vector<count_t> offsets = {0, 1, 100, -5, kMax, kMin, kMax - 7};
-  for (const std::string& d : digits) {
-    for (count_t off : offsets) {
-      __int128 value = 0;
-      for (char c : d) value = value * 10 + (c - '0');
-      EXPECT_EQ(Written([&](Writer& out) { write_shifted(out, d, off); }), Decimal(value + off))
-          << d << " + " << off;
-    }
-  }
+TEST(PolygonLine, ShiftPastTheLimitsStaysExact) {
+  Capture c;
+  write_polygon_line("0 9223372036854775807 0 0 0 0 0 0 -9223372036854775808", 10, -10, c.out);
+  EXPECT_EQ(c.text(), "0 9223372036854775817 10 10 10 -10 -10 -10 -9223372036854775818\n");
 }
 
 TEST(WritePolygonLine, UsualAndUnusualLinesAsTheGeneralPath) {

@@ -1,0 +1,238 @@
+#include "merge/polygon_line.h"
+
+#include <bit>
+#include <charconv>
+#include <cstdint>
+#include <cstring>
+
+#include "model/host.h"
+#include "model/polygons.h"
+
+namespace zum {
+
+namespace {
+
+// Reads an optionally signed decimal of at most 18 digits after white space at `p`, as read_int
+// does; false, with `p` anywhere, where read_int would find no number or could need its limits.
+inline bool read_short_int(const char*& p, const char* end, count_t& value) {
+  if (p < end && *p == ' ') ++p;  // the usual single blank
+  while (p < end && is_space(*p)) ++p;
+  bool negative = false;
+  if (p < end && !is_digit(*p)) {
+    if (*p != '+' && *p != '-') return false;
+    negative = *p++ == '-';
+  }
+  if constexpr (host_words) {
+    if (end - p >= 8) {
+      // Eight bytes at once: '0' to '9' become 0 to 9, and the first byte that is then above 9
+      // ends the run of digits (the top bit is kept apart so that no lane carries).
+      std::uint64_t x;
+      std::memcpy(&x, p, 8);
+      x ^= 0x3030303030303030ULL;
+      const std::uint64_t stop =
+          (((x & 0x7F7F7F7F7F7F7F7FULL) + 0x7676767676767676ULL) | x) & 0x8080808080808080ULL;
+      if (stop != 0) {
+        const int n = std::countr_zero(stop) >> 3;
+        if (n == 0) return false;
+        // The run's digits in the high bytes, zeros before them; then pairs, fours, eights.
+        x <<= 8 * (8 - n);
+        x = (x * 10 + (x >> 8)) & 0x00FF00FF00FF00FFULL;
+        x = (x * 100 + (x >> 16)) & 0x0000FFFF0000FFFFULL;
+        x = (x * 10000 + (x >> 32)) & 0xFFFFFFFFULL;
+        p += n;
+        value = negative ? -static_cast<count_t>(x) : static_cast<count_t>(x);
+        return true;
+      }
+    }
+  }
+  const char* first = p;
+  std::uint64_t u = 0;
+  for (; p < end; ++p) {
+    const unsigned d = static_cast<unsigned char>(*p) - unsigned{'0'};
+    if (d > 9) break;
+    u = u * 10 + d;
+  }
+  if (p == first || p - first > 18) return false;
+  value = negative ? -static_cast<count_t>(u) : static_cast<count_t>(u);
+  return true;
+}
+
+// Writes the polygon line of the nine numbers in `field`, shifted, and returns true; returns
+// false, having written nothing, when a shifted value would not fit 64 bits.
+bool write_fields(const count_t (&field)[9], count_t vert_total, count_t norm_total, Writer& out) {
+  static constexpr char hex_digits[] = "0123456789abcdef";
+  // Nine numbers of up to 20 characters, eight blanks and a newline.
+  char* q = out.room(9 * 20 + 9);
+  if (static_cast<std::uint64_t>(field[0]) < 16)
+    *q++ = hex_digits[field[0]];
+  else
+    q = std::to_chars(q, q + 20, static_cast<std::uint64_t>(field[0]), 16).ptr;
+  for (int k = 1; k < 9; ++k) {
+    count_t shifted;
+    if (__builtin_add_overflow(field[k], k <= 4 ? vert_total : norm_total, &shifted)) return false;
+    *q++ = ' ';
+    q = put_int(q, shifted);
+  }
+  *q++ = '\n';
+  out.advance(q);
+  return true;
+}
+
+// The usual polygon line, found by bit masks: at most 64 bytes of digits and blanks alone, its
+// first nine numbers of at most eight digits. Returns false, having written nothing, for any
+// other line. Its words hold their bytes in little-endian order: it runs where host_words holds.
+bool write_plain_polygon_line(std::string_view line, count_t vert_total, count_t norm_total,
+                              Writer& out) {
+  constexpr std::uint64_t ones = 0x0101010101010101ULL;
+  const std::size_t n = line.size();
+  if (n > 64) return false;
+  // A copy with room for an eight-byte read at any byte of the line; zeros are neither digits
+  // nor blanks.
+  alignas(16) char text[80] = {};
+  std::memcpy(text, line.data(), n);
+  std::uint64_t digits = 0, blanks = 0;
+#if defined(ZUM_SSE2)
+  // Sixteen bytes a step: bytes from '0' to '9' (bytes from 128 up compare as negative).
+  for (std::size_t w = 0; w * 16 < n; ++w) {
+    const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + 16 * w));
+    const __m128i digit = _mm_and_si128(_mm_cmpgt_epi8(x, _mm_set1_epi8('0' - 1)),
+                                        _mm_cmplt_epi8(x, _mm_set1_epi8('9' + 1)));
+    const __m128i blank = _mm_cmpeq_epi8(x, _mm_set1_epi8(' '));
+    digits |= static_cast<std::uint64_t>(_mm_movemask_epi8(digit)) << (16 * w);
+    blanks |= static_cast<std::uint64_t>(_mm_movemask_epi8(blank)) << (16 * w);
+  }
+#else
+  constexpr std::uint64_t highs = 0x8080808080808080ULL;
+  // One top bit a byte, gathered into one bit a byte (bit i for byte i).
+  auto gather = [](std::uint64_t top_bits) {
+    return static_cast<std::uint64_t>((top_bits * 0x0002040810204081ULL) >> 56);
+  };
+  for (std::size_t w = 0; w * 8 < n; ++w) {
+    std::uint64_t x;
+    std::memcpy(&x, text + 8 * w, 8);
+    const std::uint64_t d = x ^ (ones * '0');
+    const std::uint64_t not_digit = (((d & ~highs) + ones * (128 - 10)) | d) & highs;
+    const std::uint64_t b = x ^ (ones * ' ');
+    const std::uint64_t not_blank = (((b & ~highs) + ones * 127) | b) & highs;
+    digits |= gather(not_digit ^ highs) << (8 * w);
+    blanks |= gather(not_blank ^ highs) << (8 * w);
+  }
+#endif
+  const std::uint64_t all = n == 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << n) - 1;
+  if ((digits | blanks) != all) return false;  // a sign, a tab, a letter: the general rules
+  std::uint64_t starts = digits & ~(digits << 1);
+  // The next number's digits as the values 0 to 9 of the high bytes of a word, zeros below them;
+  // false past the last number, or for a number of more than eight digits.
+  auto next_number = [&](std::uint64_t& x) {
+    if (starts == 0) return false;
+    const int at = std::countr_zero(starts);
+    starts &= starts - 1;
+    const std::uint64_t after = ~(digits >> at);
+    if (after == 0) return false;  // 64 digits
+    const int length = std::countr_zero(after);
+    if (length > 8) return false;
+    std::memcpy(&x, text + at, 8);
+    x = (x ^ (ones * '0')) << (8 * (8 - length));
+    return true;
+  };
+  // The value of such digits: pairs, fours, eights.
+  auto value = [](std::uint64_t x) {
+    x = (x * 10 + (x >> 8)) & 0x00FF00FF00FF00FFULL;
+    x = (x * 100 + (x >> 16)) & 0x0000FFFF0000FFFFULL;
+    return static_cast<count_t>((x * 10000 + (x >> 32)) & 0xFFFFFFFFULL);
+  };
+  count_t field[9];
+  std::uint64_t x;
+  if (!next_number(x)) return false;
+  field[0] = value(x);
+  constexpr count_t decimal_limit = 100000000;
+  if (vert_total < 0 || vert_total >= decimal_limit || norm_total < 0 ||
+      norm_total >= decimal_limit) {
+    for (int k = 1; k < 9; ++k) {
+      if (!next_number(x)) return false;
+      field[k] = value(x);
+    }
+    return write_fields(field, vert_total, norm_total, out);
+  }
+  // Offsets below 10^8: each index is added to its offset digit by digit, eight digits in one
+  // word, without conversion to binary and back. In a word whose lowest byte holds the last
+  // digit, each offset digit is biased by 246, so that a byte overflows, carrying into the next
+  // digit, exactly when its decimal sum reaches 10; the bytes that did not overflow lose the
+  // bias afterwards. A carry out of the eighth digit would make nine: the general rules.
+  constexpr std::uint64_t bias = ones * 246;
+  const std::uint64_t vert_digits = reverse_bytes(eight_digits(vert_total)) + bias;
+  const std::uint64_t norm_digits = reverse_bytes(eight_digits(norm_total)) + bias;
+  static constexpr char hex_digits[] = "0123456789abcdef";
+  // The flag of up to 7 hexadecimal digits, eight blanks, eight numbers of up to 8 digits, a
+  // newline: 80 bytes, and every number is stored as 8.
+  char* q = out.room(96);
+  if (field[0] < 16)
+    *q++ = hex_digits[field[0]];
+  else
+    q = std::to_chars(q, q + 8, static_cast<std::uint64_t>(field[0]), 16).ptr;
+  for (int k = 1; k < 9; ++k) {
+    if (!next_number(x)) return false;
+    const std::uint64_t a = reverse_bytes(x);
+    const std::uint64_t b = k <= 4 ? vert_digits : norm_digits;
+    const std::uint64_t sum = a + b;
+    if (sum < a) return false;
+    const std::uint64_t carried = ((a ^ b ^ sum) >> 8) & ones;  // a byte for each digit
+    const std::uint64_t decimal = sum - (carried ^ ones) * 246;
+    const int top = (63 - std::countl_zero(decimal | 1)) >> 3;  // its first digit not 0
+    const std::uint64_t text_out = (reverse_bytes(decimal) >> (8 * (7 - top))) + ones * '0';
+    *q++ = ' ';
+    std::memcpy(q, &text_out, 8);
+    q += top + 1;
+  }
+  *q++ = '\n';
+  out.advance(q);
+  return true;
+}
+
+// The common polygon line: nine numbers of at most 18 digits whose shifted values fit 64 bits.
+// Writes it whole and returns true; returns false, having written nothing, for any other line.
+bool write_usual_polygon_line(std::string_view line, count_t vert_total, count_t norm_total,
+                              Writer& out) {
+  count_t field[9];
+  const char* p = line.data();
+  const char* end = p + line.size();
+  for (count_t& f : field)
+    if (!read_short_int(p, end, f)) return false;
+  return write_fields(field, vert_total, norm_total, out);
+}
+
+// The general rules: the fields read one by one as read_int reads them, every sum made wide.
+// Inline in write_polygon_line too, where the compiler then keeps the writer in a register
+// across the fast paths.
+inline bool write_general_line(std::string_view line, count_t vert_total, count_t norm_total,
+                               Writer& out) {
+  // flag, four vertex indices, four normal indices
+  count_t field[9] = {};
+  std::size_t pos = 0;
+  int got = read_polygon_fields(line, pos, field);
+  write_hex(out, field[0]);
+  for (int k = 1; k < 9; ++k) {
+    out.put(' ');
+    write_wide(out, static_cast<__int128>(field[k]) + (k <= 4 ? vert_total : norm_total));
+  }
+  out.put('\n');
+  return got == 9;
+}
+
+}  // namespace
+
+bool write_general_polygon_line(std::string_view line, count_t vert_total, count_t norm_total,
+                                Writer& out) {
+  return write_general_line(line, vert_total, norm_total, out);
+}
+
+bool write_polygon_line(std::string_view line, count_t vert_total, count_t norm_total,
+                        Writer& out) {
+  if constexpr (host_words) {
+    if (write_plain_polygon_line(line, vert_total, norm_total, out)) return true;
+  }
+  if (write_usual_polygon_line(line, vert_total, norm_total, out)) return true;
+  return write_general_line(line, vert_total, norm_total, out);
+}
+
+}  // namespace zum
