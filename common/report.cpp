@@ -6,12 +6,14 @@
 
 namespace zum {
 
-void report(std::initializer_list<std::string_view> parts) {
+void report_to(std::FILE* stream, std::initializer_list<std::string_view> parts) {
   std::string text;
   for (std::string_view p : parts) text.append(p);
   text.push_back('\n');
-  std::fwrite(text.data(), 1, text.size(), stderr);
+  std::fwrite(text.data(), 1, text.size(), stream);
 }
+
+void report(std::initializer_list<std::string_view> parts) { report_to(stderr, parts); }
 
 void report_error(std::string_view name, int error) { report({name, ": ", std::strerror(error)}); }
 

@@ -67,7 +67,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   char dir[] = "/tmp/zumfuzz-model-XXXXXX";
   if (::mkdtemp(dir) == nullptr) zumfuzz::fail("mkdtemp");
   top = dir;
-  if (::mkdir((top + "/model").c_str(), 0700) != 0 || ::mkdir((top + "/scratch").c_str(), 0700) != 0)
+  if (::mkdir((top + "/model").c_str(), 0700) != 0 ||
+      ::mkdir((top + "/scratch").c_str(), 0700) != 0)
     zumfuzz::fail("mkdir");
   if (::chdir((top + "/model").c_str()) != 0) zumfuzz::fail("chdir");
   ::setenv("TMPDIR", (top + "/scratch").c_str(), 1);
@@ -90,9 +91,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   std::string first = "m.zum", second = "m.zum";
   char* names[] = {first.data(), second.data()};
-  zum::verbose = verbose ? 1 : 0;
-  zum::outfile = "out";
-  const int status = zum::doit(2, names);
+  zum::Options options;
+  options.verbose = verbose;
+  options.output = "out";
+  const int status = zum::doit(options, 2, names);
 
   if (status != 0 && status != 1) zumfuzz::fail("status neither 0 nor 1");
   if (!scratch_empty()) zumfuzz::fail("a scratch file was left behind");

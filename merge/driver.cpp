@@ -1,8 +1,11 @@
 #include "merge/driver.h"
 
 #include <array>
+#include <cstdio>
 #include <cstring>
+#include <initializer_list>
 #include <string>
+#include <string_view>
 
 #include "common/report.h"
 #include "merge/description.h"
@@ -14,16 +17,35 @@
 
 namespace zum {
 
-BOOL verbose = 0;
-const char* outfile = nullptr;
-
 namespace {
 
-constexpr const char* dflt_outfile = "out.zum";
 constexpr const char* zum_ext = "zum";
 constexpr const char* ply_ext = "ply";
 constexpr const char* mat_ext = "mat";
 constexpr const char* grp_ext = "grp";
+
+// The notices of verbose mode, all written through here; without it, none.
+class Notices {
+ public:
+  explicit Notices(bool verbose) : verbose_(verbose) {}
+
+  // Before an input is opened, on the error stream.
+  void concating(std::string_view name, std::string_view out_base) const {
+    say(stderr, {"concating ", name, " to ", out_base, ".", zum_ext, ", ", ply_ext, ", ", mat_ext,
+                 ", ", grp_ext});
+  }
+  // Once an input has its own group, on standard output.
+  void new_group(std::string_view in_base) const {
+    say(stdout, {"new group '", in_base, "' created."});
+  }
+
+ private:
+  void say(std::FILE* stream, std::initializer_list<std::string_view> parts) const {
+    if (verbose_) report_to(stream, parts);
+  }
+
+  bool verbose_;
+};
 
 std::array<tmp_stream*, 6> scratch_files(Run& run) {
   return {&run.vert_tmp, &run.norm_tmp, &run.poly_tmp, &run.mat_tmp, &run.grp_tmp, &run.tex_tmp};
@@ -59,18 +81,16 @@ void add_to_totals(Run& run, const Input& in) {
   run.tex_total = add_counts(run.tex_total, in.ntex);
 }
 
-void merge_input(const char* name, Run& run) {
-  if (verbose) {
-    report({"concating ", name, " to ", run.out_base, ".", zum_ext, ", ", ply_ext, ", ", mat_ext,
-            ", ", grp_ext});
-  }
-  run.in_base = basename(name);
+void merge_input(const char* name, Run& run, const Notices& notices) {
+  notices.concating(name, run.out_base);
+  const std::string in_base = basename(name);
   ModelReader zum_in;
-  if (!in_open(zum_in, run.in_base, zum_ext)) return;  // contributes nothing at all
+  if (!in_open(zum_in, in_base, zum_ext)) return;  // contributes nothing at all
   Input in;
   read_description(zum_in, run, in);
   if (zum_in.failed()) run.read_failed = true;
-  add_own_group(run, in, verbose != 0);
+  notices.new_group(in_base);
+  add_own_group(run, in_base, in);
   add_to_totals(run, in);
 }
 
@@ -112,16 +132,16 @@ bool finish(bool wrote, Writer& out) {
 
 }  // namespace
 
-int doit(int argc, char** argv) {
+int doit(const Options& options, int argc, char** argv) {
   Run run;
   if (!open_scratch_files(run)) return 1;
-  run.out_base = basename(outfile != nullptr ? outfile : dflt_outfile);
+  run.out_base = basename(options.output);
 
+  const Notices notices(options.verbose);
   for (int i = 0; i < argc; ++i) {
-    merge_input(argv[i], run);
+    merge_input(argv[i], run, notices);
     if (!scratch_files_written(run)) return 1;
   }
-  run.in_base.clear();
 
   Writer zum_out, ply_out, mat_out, grp_out;
   if (!out_open(zum_out, run.out_base, zum_ext) || !out_open(ply_out, run.out_base, ply_ext) ||

@@ -1,8 +1,5 @@
 #include "merge/groups.h"
 
-#include <cstdio>
-#include <string>
-
 #include "merge/polylist.h"
 
 namespace zum {
@@ -47,23 +44,17 @@ void merge_groups(ModelReader& grp_in, Run& run, Input& in) {
       nline = index_line_count(line);
       line_cnt = 0;
       out.line(line);
-      ++run.grp_lines;
     } else {
       rewrite_index_line(line, run.poly_total, out);
       out.put('\n');
-      ++run.grp_lines;
       if (++line_cnt >= nline) nline = line_cnt = 0;
     }
   }
 }
 
-void add_own_group(Run& run, Input& in, bool verbose) {
-  if (verbose) {
-    std::string notice = "new group '" + run.in_base + "' created.\n";
-    std::fwrite(notice.data(), 1, notice.size(), stdout);
-  }
+void add_own_group(Run& run, std::string_view in_base, Input& in) {
   Writer& out = run.grp_tmp.out();
-  out.write(run.in_base);
+  out.write(in_base);
   out.write(" 1 ");
   write_int(out, in.npoly);
   out.put('\n');
@@ -71,7 +62,6 @@ void add_own_group(Run& run, Input& in, bool verbose) {
   out.put('-');
   write_wide(out, static_cast<__int128>(run.poly_total) + in.npoly - 1);
   out.put('\n');
-  run.grp_lines += 2;
   in.ngrp = add_counts(in.ngrp, 1);
 }
 

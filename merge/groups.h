@@ -25,8 +25,8 @@ count_t index_line_count(std::string_view header);
 void rewrite_index_line(std::string_view line, count_t poly_total, Writer& out);
 
 void merge_groups(ModelReader& grp_in, Run& run, Input& in);
-// Appends the input's own group, holding all its polygons; announced in verbose mode.
-void add_own_group(Run& run, Input& in, bool verbose);
+// Appends the own group of the input whose base name is `in_base`, holding all its polygons.
+void add_own_group(Run& run, std::string_view in_base, Input& in);
 bool write_group_file(Run& run, Writer& grp_out);
 
 }  // namespace zum

@@ -38,8 +38,7 @@ int run(int argc, char** argv) {
     usage(progname);
     return 1;
   }
-  zum::verbose = 0;
-  zum::outfile = nullptr;
+  zum::Options options;
   int cursor = 1;
   for (; cursor < args.argc; ++cursor) {
     const char* word = args.argv[cursor];
@@ -49,14 +48,14 @@ int run(int argc, char** argv) {
       return 0;
     }
     if (std::strcmp(word, "-v") == 0) {
-      zum::verbose = 1;
+      options.verbose = true;
     } else if (std::strcmp(word, "-o") == 0) {
       if (cursor + 1 == args.argc) {
         std::fputs("filename missing\n", stderr);
         usage(progname);
         return 1;
       }
-      zum::outfile = args.argv[++cursor];
+      options.output = args.argv[++cursor];
     } else if (word[0] == '-' || word[0] == '+') {
       std::fprintf(stderr, "unknown option '%s'\n", word);
       usage(progname);
@@ -65,7 +64,7 @@ int run(int argc, char** argv) {
       break;  // the first input name
     }
   }
-  int status = zum::doit(args.argc - cursor, args.argv + cursor);
+  int status = zum::doit(options, args.argc - cursor, args.argv + cursor);
   // A notice lost in an earlier flush leaves the stream's error flag set, not fflush's result.
   if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
     std::fprintf(stderr, "can't write standard output: %s\n", std::strerror(errno));

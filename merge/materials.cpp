@@ -61,7 +61,6 @@ void merge_materials(ModelReader& mat_in, Run& run, Input& in) {
     } else if (mat_cnt < in.nmat) {
       rewrite_material(line, run.poly_total, run.tex_total, out);
       out.put('\n');
-      ++run.mat_lines;
       ++mat_cnt;
     } else {
       break;  // records past the declared count are not read

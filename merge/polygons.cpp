@@ -18,18 +18,15 @@ void merge_polygons(ModelReader& ply_in, Run& run, Input& in) {
       virgin = false;
     } else if (vert_cnt < in.nvert) {
       run.vert_tmp.out().line(line);
-      ++run.vert_lines;
       ++vert_cnt;
     } else if (norm_cnt < in.nnorm) {
       run.norm_tmp.out().line(line);
-      ++run.norm_lines;
       ++norm_cnt;
     } else if (poly_cnt < in.npoly) {
       if (!write_polygon_line(line, run.vert_total, run.norm_total, run.poly_tmp.out())) {
         report({ply_in.name(), ":", std::to_string(ply_in.line_number()),
                 ": polygon line does not hold nine integers; the missing ones are written as 0"});
       }
-      ++run.poly_lines;
       ++poly_cnt;
     } else {
       break;  // data lines after the last declared polygon are not read

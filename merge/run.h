@@ -8,15 +8,13 @@
 namespace zum {
 
 // Owned by the driver for one run. While an input is read, the totals are the offsets of its
-// indices: they hold the earlier inputs alone. The line counters say what each scratch holds.
+// indices: they hold the earlier inputs alone.
 struct Run {
   count_t vert_total = 0, norm_total = 0, poly_total = 0;
   count_t mat_total = 0, grp_total = 0, tex_total = 0;
-  count_t vert_lines = 0, norm_lines = 0, poly_lines = 0;
-  count_t mat_lines = 0, grp_lines = 0, tex_lines = 0;
+  count_t tex_lines = 0;  // texture names in tex_tmp, one a line
   tmp_stream vert_tmp, norm_tmp, poly_tmp, mat_tmp, grp_tmp, tex_tmp;
   std::string out_base;
-  std::string in_base;       // the current input's base name
   bool read_failed = false;  // an input could not be read to its end
 };
 

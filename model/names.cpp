@@ -62,28 +62,28 @@ int open_input(const std::string& name, int& error) {
   return fd;
 }
 
-BOOL in_open(ModelReader& s, std::string_view base, const char* ext) {
+bool in_open(ModelReader& s, std::string_view base, const char* ext) {
   std::string name = fullname(base, ext);
   int error = 0;
   int fd = open_input(name, error);
   if (fd < 0) {
     report_open_failure(name, error);
-    return 0;
+    return false;
   }
   s.attach(fd, name);
-  return 1;
+  return true;
 }
 
-BOOL out_open(Writer& s, std::string_view base, const char* ext) {
+bool out_open(Writer& s, std::string_view base, const char* ext) {
   std::string name = fullname(base, ext);
   int error = 0;
   int fd = open_name(name, O_WRONLY | O_CREAT | O_TRUNC, error);
   if (fd < 0) {
     report_open_failure(name, error);
-    return 0;
+    return false;
   }
   s.attach(fd, name);
-  return 1;
+  return true;
 }
 
 }  // namespace zum

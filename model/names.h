@@ -3,7 +3,6 @@
 #include <string>
 #include <string_view>
 
-#include "common/compat.h"
 #include "common/writer.h"
 #include "model/lines.h"
 
@@ -20,7 +19,7 @@ int open_input(const std::string& name, int& error);
 
 // Open an input file (read only, never created) or an output file (created or emptied) named
 // fullname(base, ext). A failed open writes "can't open <name>" and the system's report.
-BOOL in_open(ModelReader& s, std::string_view base, const char* ext);
-BOOL out_open(Writer& s, std::string_view base, const char* ext);
+bool in_open(ModelReader& s, std::string_view base, const char* ext);
+bool out_open(Writer& s, std::string_view base, const char* ext);
 
 }  // namespace zum
