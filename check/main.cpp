@@ -8,6 +8,7 @@
 
 #include "check/model.h"
 #include "check/problems.h"
+#include "common/report.h"
 #include "common/writer.h"
 
 namespace {
@@ -40,7 +41,7 @@ int run(int argc, char** argv) {
       return std::fflush(stdout) == 0 ? 0 : status_cannot_check;
     }
     if (std::strcmp(word, "-q") != 0) {
-      std::fprintf(stderr, "unknown option '%s'\n", word);
+      zum::report_unknown_option(word);
       usage(stderr, progname);
       return status_cannot_check;
     }
@@ -64,7 +65,7 @@ int run(int argc, char** argv) {
     if (!quiet) out.flush();  // each model's report before the next one's error messages
   }
   if (!quiet && !out.close()) {
-    std::fprintf(stderr, "can't write standard output: %s\n", std::strerror(out.error()));
+    zum::report_cant_write("standard output", out.error());
     return status_cannot_check;
   }
   return static_cast<int>(worst);
@@ -77,7 +78,7 @@ int main(int argc, char** argv) {
     return run(argc, argv);
   } catch (const std::bad_alloc&) {
     // Not 1: that would say the models have problems.
-    std::fputs("out of memory\n", stderr);
+    zum::report_out_of_memory();
     return status_cannot_check;
   }
 }

@@ -7,10 +7,10 @@
 #include "check/materials.h"
 #include "check/model_lists.h"
 #include "check/polygons.h"
+#include "common/report.h"
 #include "merge/description.h"
 #include "model/lines.h"
 #include "model/names.h"
-#include "common/report.h"
 
 namespace zum {
 
@@ -111,7 +111,7 @@ Verdict check_model(std::string_view name, Problems& problems) {
   int error = 0;
   int fd = open_input(zum_name, error);
   if (fd < 0) {
-    report({"can't open ", zum_name, ": ", std::strerror(error)});
+    report_cant_open(zum_name, error);
     return Verdict::unreadable;
   }
   ModelReader zum_in;

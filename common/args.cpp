@@ -5,17 +5,17 @@
 #include <unistd.h>
 
 #include <climits>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string_view>
 
 #include "common/line_reader.h"
+#include "common/report.h"
 
 namespace zum {
 
 void out_of_memory() {
-  std::fputs("out of memory\n", stderr);
+  report_out_of_memory();
   // Scratch files are unlinked as soon as they exist, so nothing is left behind.
   std::_Exit(1);
 }
@@ -72,7 +72,7 @@ int open_arg_file(const char* name) {
 void append_file_words(const char* name, WordList& list) {
   int fd = open_arg_file(name);
   if (fd < 0) {
-    std::fprintf(stderr, "can't open %s\n", name);
+    report_cant_open(name);
     return;
   }
   LineReader reader(fd);
@@ -89,8 +89,7 @@ void append_file_words(const char* name, WordList& list) {
       list.append(line.substr(start, i - start));
     }
   }
-  if (status == LineReader::Status::error)
-    std::fprintf(stderr, "can't read %s: %s\n", name, std::strerror(reader.error()));
+  if (status == LineReader::Status::error) report_cant_read(name, reader.error());
 }
 
 }  // namespace

@@ -17,8 +17,24 @@ void report(std::initializer_list<std::string_view> parts) { report_to(stderr, p
 
 void report_error(std::string_view name, int error) { report({name, ": ", std::strerror(error)}); }
 
-void report_write_failure(const Writer& w) {
-  report({"can't write ", w.name(), ": ", std::strerror(w.error())});
+void report_cant_open(std::string_view name) { report({"can't open ", name}); }
+
+void report_cant_open(std::string_view name, int error) {
+  report({"can't open ", name, ": ", std::strerror(error)});
 }
+
+void report_cant_read(std::string_view name, int error) {
+  report({"can't read ", name, ": ", std::strerror(error)});
+}
+
+void report_cant_write(std::string_view name, int error) {
+  report({"can't write ", name, ": ", std::strerror(error)});
+}
+
+void report_write_failure(const Writer& w) { report_cant_write(w.name(), w.error()); }
+
+void report_unknown_option(std::string_view word) { report({"unknown option '", word, "'"}); }
+
+void report_out_of_memory() { std::fputs("out of memory\n", stderr); }
 
 }  // namespace zum

@@ -1,5 +1,5 @@
 #pragma once
-// Messages on the standard error stream: one line each, written whole.
+// Messages: one line each, written whole. Every text the tools repeat is made here, once.
 #include <cstdio>
 #include <initializer_list>
 #include <string_view>
@@ -14,7 +14,17 @@ void report_to(std::FILE* stream, std::initializer_list<std::string_view> parts)
 void report(std::initializer_list<std::string_view> parts);
 // The C library's error report for a name: the name, ": ", the system's text for `error`.
 void report_error(std::string_view name, int error);
-// "can't write <name>: <reason>" for a writer whose output failed.
+// "can't open <name>", and "can't open <name>: <reason>".
+void report_cant_open(std::string_view name);
+void report_cant_open(std::string_view name, int error);
+// "can't read <name>: <reason>".
+void report_cant_read(std::string_view name, int error);
+// "can't write <name>: <reason>", and the same for a writer whose output failed.
+void report_cant_write(std::string_view name, int error);
 void report_write_failure(const Writer& w);
+// "unknown option '<word>'".
+void report_unknown_option(std::string_view word);
+// "out of memory", written without asking for any.
+void report_out_of_memory();
 
 }  // namespace zum

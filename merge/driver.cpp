@@ -111,7 +111,7 @@ bool write_description_file(Run& run, Writer& zum_out) {
   for (count_t cnt = 0; cnt < run.tex_lines; ++cnt) {
     LineReader::Status status = textures->next(name);
     if (status == LineReader::Status::error) {
-      report({"can't read ", run.tex_tmp.filename(), ": ", std::strerror(textures->error())});
+      report_cant_read(run.tex_tmp.filename(), textures->error());
       return false;
     }
     if (status == LineReader::Status::end) break;

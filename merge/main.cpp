@@ -5,6 +5,7 @@
 #include <new>
 
 #include "common/args.h"
+#include "common/report.h"
 #include "merge/driver.h"
 
 namespace {
@@ -57,7 +58,7 @@ int run(int argc, char** argv) {
       }
       options.output = args.argv[++cursor];
     } else if (word[0] == '-' || word[0] == '+') {
-      std::fprintf(stderr, "unknown option '%s'\n", word);
+      zum::report_unknown_option(word);
       usage(progname);
       return 1;
     } else {
@@ -67,7 +68,7 @@ int run(int argc, char** argv) {
   int status = zum::doit(options, args.argc - cursor, args.argv + cursor);
   // A notice lost in an earlier flush leaves the stream's error flag set, not fflush's result.
   if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
-    std::fprintf(stderr, "can't write standard output: %s\n", std::strerror(errno));
+    zum::report_cant_write("standard output", errno);
     status = 1;
   }
   return status;

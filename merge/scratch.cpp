@@ -22,10 +22,6 @@ std::string scratch_template() {
   return path + "zumcat.XXXXXX";
 }
 
-void report_read_failure(const std::string& name, int error) {
-  report({"can't read ", name, ": ", std::strerror(error)});
-}
-
 }  // namespace
 
 tmp_stream::~tmp_stream() { close(); }
@@ -58,7 +54,7 @@ bool tmp_stream::rewind() {
     return false;
   }
   if (::lseek(out_.fd(), 0, SEEK_SET) != 0) {
-    report_read_failure(filename_, errno);
+    report_cant_read(filename_, errno);
     return false;
   }
   return true;
@@ -73,7 +69,7 @@ bool tmp_stream::copy_to(Writer& to) {
   if (!rewind()) return false;
   struct stat st;
   if (::fstat(out_.fd(), &st) != 0) {
-    report_read_failure(filename_, errno);
+    report_cant_read(filename_, errno);
     return false;
   }
   if (!to.flush()) return false;
@@ -93,7 +89,7 @@ bool tmp_stream::copy_to(Writer& to) {
     ssize_t got = ::pread(out_.fd(), chunk.get(), chunk_size, in_offset);
     if (got < 0 && errno == EINTR) continue;
     if (got < 0) {
-      report_read_failure(filename_, errno);
+      report_cant_read(filename_, errno);
       return false;
     }
     if (got == 0) break;

@@ -1,6 +1,5 @@
 #include "model/lines.h"
 
-#include <cstring>
 
 #include "common/report.h"
 #include "model/numbers.h"
@@ -19,7 +18,7 @@ bool ModelReader::next_from(LineReader::Status status, std::string_view raw,
     if (status == LineReader::Status::end) return false;
     if (status == LineReader::Status::error) {
       failed_ = true;
-      report({"can't read ", name_, ": ", std::strerror(lines_->error())});
+      report_cant_read(name_, lines_->error());
       return false;
     }
     std::size_t i = 0;

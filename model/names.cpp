@@ -24,7 +24,7 @@ int open_name(const std::string& name, int flags, int& error) {
 }
 
 void report_open_failure(const std::string& name, int error) {
-  report({"can't open ", name});
+  report_cant_open(name);
   report_error(name, error);
 }
 
