@@ -3,7 +3,7 @@
 #include <string>
 
 #include "check/polylist.h"
-#include "merge/groups.h"
+#include "model/groups.h"
 
 namespace zum {
 
@@ -14,15 +14,16 @@ struct Record {
   long long header_line = 0;
   bool well_formed = false;  // the header ends in its two counts
   count_t polygons = 0;      // the header's polygon count, when well formed
-  count_t nline = 0;         // index lines the merge takes for it
+  count_t nline = 0;         // index lines the header announces
   count_t taken = 0;         // index lines read so far
   count_t named = 0;         // polygons the index lines name, counted as named
 };
 
-void start_record(std::string_view header, Record& r, const ModelReader& in, Problems& problems) {
+void start_record(std::string_view header, count_t nline, Record& r, const ModelReader& in,
+                  Problems& problems) {
   r = Record{};
   r.header_line = in.line_number();
-  r.nline = index_line_count(header);
+  r.nline = nline;
   const GroupHeader h = scan_group_header(header);
   r.well_formed = h.last_begin < h.last_end && h.count_begin < h.count_end &&
                   (h.count_begin == 0 || is_space(header[h.count_begin - 1]));
@@ -64,36 +65,44 @@ void check_index_line(std::string_view line, Record& r, const ModelLists& lists,
   r.named = add_counts(r.named, list.named);
 }
 
+// Checks every record: its header, its index lines, and the polygons they name against the
+// header's count.
+struct GroupCheck {
+  const ModelLists& lists;
+  Problems& problems;
+  CountLine count;
+  Record r;  // the current record
+
+  void count_line(std::string_view, const DeclaredCount& declared, const ModelReader& grp_in) {
+    count.take(declared, grp_in, problems);
+  }
+  void header(std::string_view line, count_t index_lines, const ModelReader& grp_in) {
+    start_record(line, index_lines, r, grp_in, problems);
+    if (r.nline <= 0) finish_record(r, grp_in, problems);
+  }
+  void index_line(std::string_view line, count_t k, const ModelReader& grp_in) {
+    check_index_line(line, r, lists, grp_in, problems);
+    r.taken = k;
+    if (r.taken == r.nline) finish_record(r, grp_in, problems);
+  }
+};
+
 }  // namespace
 
 void check_group_file(ModelReader& grp_in, const ModelLists& lists, Problems& problems) {
-  CountLine count;
-  count_t groups = 0;
-  Record r;  // the current record; its index lines are taken while r.taken < r.nline
-  std::string_view line;
-  // As the merge reads them: a header announces how many data lines after it are index lines.
-  while (grp_in.next(line)) {
-    if (!count.seen) {
-      count.take(line, grp_in, problems);
-    } else if (r.taken >= r.nline) {
-      start_record(line, r, grp_in, problems);
-      groups = add_counts(groups, 1);
-      if (r.nline <= 0) finish_record(r, grp_in, problems);
-    } else {
-      check_index_line(line, r, lists, grp_in, problems);
-      if (++r.taken == r.nline) finish_record(r, grp_in, problems);
-    }
-  }
+  GroupCheck check{lists, problems, {}, {}};
+  const GroupFileLines file = read_group_file(grp_in, check);
   if (grp_in.failed()) {
     problems.count_reported();
     return;
   }
+  const Record& r = check.r;
   if (r.taken < r.nline) {
     problems.add(grp_in.name(), r.header_line,
                  "group header declares " + counted(r.nline, "index line", "index lines") +
                      ", but the file ends after " + std::to_string(r.taken));
   }
-  count.check_end(groups, "group", "groups", grp_in, problems);
+  check.count.check_end(file.headers, "group", "groups", grp_in, problems);
 }
 
 }  // namespace zum

@@ -3,7 +3,7 @@
 #include <string>
 
 #include "check/polylist.h"
-#include "merge/materials.h"
+#include "model/materials.h"
 
 namespace zum {
 
@@ -34,24 +34,32 @@ void check_material_record(std::string_view line, const ModelLists& lists, const
   }
 }
 
+// Checks the records the merge takes, and reads on past them to count every record present.
+struct MaterialCheck {
+  const ModelLists& lists;
+  Problems& problems;
+  CountLine count;
+
+  void count_line(std::string_view, const DeclaredCount& declared, const ModelReader& mat_in) {
+    count.take(declared, mat_in, problems);
+  }
+  void record(std::string_view line, const ModelReader& mat_in) {
+    check_material_record(line, lists, mat_in, problems);
+  }
+  Next past_end(std::string_view, const ModelReader&) { return Next::go_on; }
+};
+
 }  // namespace
 
 void check_material_file(ModelReader& mat_in, const ModelLists& lists, Problems& problems) {
-  CountLine count;
-  count_t records = 0;  // data lines after the count line, the ones the merge ignores included
-  std::string_view line;
-  while (mat_in.next(line)) {
-    if (!count.seen) {
-      count.take(line, mat_in, problems);
-    } else {
-      if (records < count.value) check_material_record(line, lists, mat_in, problems);
-      records = add_counts(records, 1);
-    }
-  }
+  MaterialCheck check{lists, problems, {}};
+  const MaterialFileLines file = read_material_file(mat_in, check);
+  // Data lines after the count line, the ones the merge ignores included.
+  const count_t records = add_counts(file.records, file.past_end);
   if (mat_in.failed())
     problems.count_reported();
   else
-    count.check_end(records, "material", "materials", mat_in, problems);
+    check.count.check_end(records, "material", "materials", mat_in, problems);
 }
 
 }  // namespace zum

@@ -2,13 +2,14 @@
 
 #include <cstring>
 #include <string>
+#include <utility>
 
 #include "check/groups.h"
 #include "check/materials.h"
 #include "check/model_lists.h"
 #include "check/polygons.h"
 #include "common/report.h"
-#include "merge/description.h"
+#include "model/description.h"
 #include "model/lines.h"
 #include "model/names.h"
 
@@ -18,8 +19,7 @@ namespace {
 
 // One of the files a description names, opened as the merge opens it.
 struct NamedFile {
-  NamedFile(Keyword k, const char* what) : keyword(k), tag(keyword_tag(k)), kind(what) {}
-  Keyword keyword;
+  NamedFile(Keyword k, const char* what) : tag(keyword_tag(k)), kind(what) {}
   std::string_view tag;
   const char* kind;
   ModelReader reader;
@@ -34,57 +34,40 @@ struct Textures {
   long long first_line = 0;
 };
 
-enum class Next { go_on, stop };
+// Records the problems of the description file's lines, and keeps the files it names open for
+// the checks that follow it.
+struct DescriptionCheck {
+  NamedFile (&files)[3];
+  Textures& tex;
+  Problems& problems;
 
-// Opens the file a keyword line names. An empty name or a failed open is where the merge stops
-// reading the description file.
-Next open_named_file(std::string_view line, NamedFile& file, const ModelReader& zum_in,
-                     Problems& problems) {
-  if (file.named) {
-    problems.add(zum_in, "second " + std::string(file.tag) + " line; the merge ignores it");
-    return Next::go_on;
+  void file(Keyword k, ModelReader& reader, const ModelReader&) {
+    NamedFile& file = files[static_cast<int>(k)];
+    file.reader = std::move(reader);
+    file.named = true;
   }
-  const std::string name(keyword_value(line, file.keyword));
-  if (name.empty()) {
-    problems.add(zum_in, std::string(file.tag) + " names no file");
-    return Next::stop;
+  void second_file(Keyword k, std::string_view, const ModelReader& zum_in) {
+    problems.add(zum_in, "second " + std::string(keyword_tag(k)) + " line; the merge ignores it");
   }
-  int error = 0;
-  int fd = open_input(name, error);
-  if (fd < 0) {
-    problems.add(zum_in, "can't open " + std::string(file.kind) + " " + quoted(name) + ": " +
-                             std::strerror(error));
-    return Next::stop;
+  void unnamed_file(Keyword k, const ModelReader& zum_in) {
+    problems.add(zum_in, std::string(keyword_tag(k)) + " names no file");
   }
-  file.reader.attach(fd, name);
-  file.named = true;
-  return Next::go_on;
-}
-
-// Reads the description file as the merge does, to its end or to where the merge stops.
-// Returns false when it stopped early.
-bool check_description_lines(ModelReader& zum_in, NamedFile (&files)[3], Textures& tex,
-                             Problems& problems) {
-  std::string_view line;
-  while (zum_in.next(line)) {
-    const Keyword k = find_keyword(line);
-    if (k == Keyword::ply || k == Keyword::mat || k == Keyword::grp) {
-      if (open_named_file(line, files[static_cast<int>(k)], zum_in, problems) == Next::stop)
-        return false;
-    } else if (k == Keyword::ntex) {
-      tex.ntex = leading_int(keyword_value(line, k), 0);
-      tex.ntex_line = zum_in.line_number();
-    } else if (k == Keyword::tex) {
-      if (line.find('=') == std::string_view::npos) {
-        problems.add(zum_in, "texture line has no \"=\"");
-      } else {
-        if (tex.listed == 0) tex.first_line = zum_in.line_number();
-        tex.listed = add_counts(tex.listed, 1);
-      }
-    }
+  void unopened_file(Keyword k, const std::string& name, int error, const ModelReader& zum_in) {
+    problems.add(zum_in, "can't open " + std::string(files[static_cast<int>(k)].kind) + " " +
+                             quoted(name) + ": " + std::strerror(error));
   }
-  return true;
-}
+  void texture_count(count_t ntex, const ModelReader& zum_in) {
+    tex.ntex = ntex;
+    tex.ntex_line = zum_in.line_number();
+  }
+  void texture(std::string_view, const ModelReader& zum_in) {
+    if (tex.listed == 0) tex.first_line = zum_in.line_number();
+    tex.listed = add_counts(tex.listed, 1);
+  }
+  void texture_without_name(std::string_view, const ModelReader& zum_in) {
+    problems.add(zum_in, "texture line has no \"=\"");
+  }
+};
 
 void check_description_end(const ModelReader& zum_in, const NamedFile (&files)[3],
                            const Textures& tex, Problems& problems) {
@@ -122,7 +105,8 @@ Verdict check_model(std::string_view name, Problems& problems) {
                         {Keyword::mat, "material file"},
                         {Keyword::grp, "group file"}};
   Textures tex;
-  const bool whole = check_description_lines(zum_in, files, tex, problems);
+  DescriptionCheck check{files, tex, problems};
+  const bool whole = read_description(zum_in, check);
   if (zum_in.failed()) return Verdict::unreadable;  // the reader has reported it
   if (whole) check_description_end(zum_in, files, tex, problems);
 

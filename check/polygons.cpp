@@ -58,51 +58,56 @@ void check_polygon_line(std::string_view line, count_t nvert, count_t nnorm, con
   check_indices(field + 5, nnorm, "normal", "normals", in, problems);
 }
 
+// Checks the counts line and every polygon line the merge takes, and reads on past them to
+// count every line present.
+struct PolygonCheck {
+  Problems& problems;
+  PolygonCounts declared;
+  long long counts_line = 0;
+
+  void count_line(std::string_view, const PolygonCounts& c, const ModelReader& ply_in) {
+    declared = c;
+    counts_line = ply_in.line_number();
+    if (c.given < 3)
+      problems.add(ply_in, "counts line does not hold three counts (vertices, normals, polygons)");
+  }
+  void vertex(std::string_view, const ModelReader&) {}
+  void normal(std::string_view, const ModelReader&) {}
+  void polygon(std::string_view line, const ModelReader& ply_in) {
+    check_polygon_line(line, declared.nvert, declared.nnorm, ply_in, problems);
+  }
+  Next past_end(std::string_view, const ModelReader&) { return Next::go_on; }
+};
+
 }  // namespace
 
 PolygonFileCounts check_polygon_file(ModelReader& ply_in, Problems& problems) {
+  PolygonCheck check{problems, {}};
+  const PolygonFileLines file = read_polygon_file(ply_in, check);
   PolygonFileCounts c;
-  int counts_given = -1;  // -1 until the counts line is read
-  long long counts_line = 0;
-  count_t vert_cnt = 0, norm_cnt = 0, poly_cnt = 0;
-  std::string_view line;
-  // Data lines are vertices, normals and polygons by their position alone, as the merge reads
-  // them; lines past the declared polygons are counted as polygons the file holds.
-  while (ply_in.next(line)) {
-    if (counts_given < 0) {
-      counts_given = read_polygon_counts(line, c.nvert, c.nnorm, c.npoly);
-      counts_line = ply_in.line_number();
-      if (counts_given < 3)
-        problems.add(ply_in,
-                     "counts line does not hold three counts (vertices, normals, polygons)");
-    } else if (vert_cnt < c.nvert) {
-      ++vert_cnt;
-    } else if (norm_cnt < c.nnorm) {
-      ++norm_cnt;
-    } else {
-      if (poly_cnt < c.npoly) check_polygon_line(line, c.nvert, c.nnorm, ply_in, problems);
-      poly_cnt = add_counts(poly_cnt, 1);
-    }
-  }
+  c.nvert = file.counts.nvert;
+  c.nnorm = file.counts.nnorm;
+  c.npoly = file.counts.npoly;
   if (ply_in.failed()) {
     problems.count_reported();
     return c;
   }
   c.read = true;
-  if (counts_given < 0) {
+  if (!file.counts_read) {
     problems.add(ply_in, "no counts line");
     return c;
   }
+  // Lines past the declared polygons are counted as polygons the file holds.
   const struct {
     int given;  // the counts line gave this count
     count_t declared, held;
     const char *one, *many;
-  } kinds[] = {{1, c.nvert, vert_cnt, "vertex", "vertices"},
-               {2, c.nnorm, norm_cnt, "normal", "normals"},
-               {3, c.npoly, poly_cnt, "polygon", "polygons"}};
+  } kinds[] = {{1, c.nvert, file.vertices, "vertex", "vertices"},
+               {2, c.nnorm, file.normals, "normal", "normals"},
+               {3, c.npoly, add_counts(file.polygons, file.past_end), "polygon", "polygons"}};
   for (const auto& k : kinds) {
-    if (counts_given < k.given || k.declared == k.held) continue;
-    problems.add(ply_in.name(), counts_line,
+    if (file.counts.given < k.given || k.declared == k.held) continue;
+    problems.add(ply_in.name(), check.counts_line,
                  "declares " + counted(k.declared, k.one, k.many) + ", but the file holds " +
                      std::to_string(k.held));
   }

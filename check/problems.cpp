@@ -44,9 +44,9 @@ std::string quoted(std::string_view name) {
   return text;
 }
 
-void CountLine::take(std::string_view text, const ModelReader& in, Problems& problems) {
-  std::size_t pos = 0;
-  given = read_int(text, pos, value);  // the merge's leading_int
+void CountLine::take(const DeclaredCount& count, const ModelReader& in, Problems& problems) {
+  given = count.given;
+  value = count.value;
   line = in.line_number();
   seen = true;
   if (!given) problems.add(in, "count line does not begin with a number");

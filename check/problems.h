@@ -37,7 +37,7 @@ struct CountLine {
   long long line = 0;
   count_t value = 0;
 
-  void take(std::string_view text, const ModelReader& in, Problems& problems);
+  void take(const DeclaredCount& count, const ModelReader& in, Problems& problems);
   // Once the file is read: a missing count line, or a declared count other than `found`.
   void check_end(count_t found, std::string_view one, std::string_view many, const ModelReader& in,
                  Problems& problems) const;

@@ -3,6 +3,7 @@
 // as shifting once by their sum.
 #include "fuzz/fuzz_support.h"
 #include "merge/groups.h"
+#include "model/groups.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   zumfuzz::Bytes bytes(data, size);

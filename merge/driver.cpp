@@ -87,7 +87,7 @@ void merge_input(const char* name, Run& run, const Notices& notices) {
   ModelReader zum_in;
   if (!in_open(zum_in, in_base, zum_ext)) return;  // contributes nothing at all
   Input in;
-  read_description(zum_in, run, in);
+  merge_description(zum_in, run, in);
   if (zum_in.failed()) run.read_failed = true;
   notices.new_group(in_base);
   add_own_group(run, in_base, in);

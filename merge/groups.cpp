@@ -1,27 +1,29 @@
 #include "merge/groups.h"
 
 #include "merge/polylist.h"
+#include "model/groups.h"
 
 namespace zum {
 
-GroupHeader scan_group_header(std::string_view header) {
-  GroupHeader h;
-  std::size_t k = header.size();  // bytes not yet passed by the backward scan
-  while (k > 0 && is_space(header[k - 1])) --k;
-  h.last_end = k;
-  while (k > 0 && is_digit(header[k - 1])) --k;
-  h.last_begin = k;
-  while (k > 0 && is_space(header[k - 1])) --k;
-  h.count_end = k;
-  while (k > 0 && is_digit(header[k - 1])) --k;
-  h.count_begin = k;
-  return h;
-}
+namespace {
 
-count_t index_line_count(std::string_view header) {
-  const std::size_t k = scan_group_header(header).count_begin;
-  return leading_int(header.substr(k > 0 ? k - 1 : 0), 0);
-}
+// Appends one input's group records, their index lines rewritten, to the group scratch file.
+struct GroupMerge {
+  Run& run;
+  Input& in;
+  Writer& out;
+
+  void count_line(std::string_view, const DeclaredCount& count, const ModelReader&) {
+    in.ngrp = count.value;
+  }
+  void header(std::string_view line, count_t, const ModelReader&) { out.line(line); }
+  void index_line(std::string_view line, count_t, const ModelReader&) {
+    rewrite_index_line(line, run.poly_total, out);
+    out.put('\n');
+  }
+};
+
+}  // namespace
 
 void rewrite_index_line(std::string_view line, count_t poly_total, Writer& out) {
   std::size_t j = shift_polygon_list(line, poly_total, out);
@@ -29,27 +31,8 @@ void rewrite_index_line(std::string_view line, count_t poly_total, Writer& out) 
 }
 
 void merge_groups(ModelReader& grp_in, Run& run, Input& in) {
-  bool virgin = true;
-  count_t nline = 0;     // index lines the current record announces
-  count_t line_cnt = 0;  // index lines of the current record taken so far
-  std::string_view line;
-  Writer& out = run.grp_tmp.out();
-  // The declared number of groups does not limit the reading: every record is merged.
-  while (grp_in.next(line)) {
-    if (virgin) {
-      in.ngrp = leading_int(line, in.ngrp);
-      virgin = false;
-      nline = 0;
-    } else if (nline <= 0) {
-      nline = index_line_count(line);
-      line_cnt = 0;
-      out.line(line);
-    } else {
-      rewrite_index_line(line, run.poly_total, out);
-      out.put('\n');
-      if (++line_cnt >= nline) nline = line_cnt = 0;
-    }
-  }
+  GroupMerge merge{run, in, run.grp_tmp.out()};
+  read_group_file(grp_in, merge);
 }
 
 void add_own_group(Run& run, std::string_view in_base, Input& in) {

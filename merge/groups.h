@@ -1,5 +1,6 @@
 #pragma once
-// The group file: a count line, then group records, each a header line and its index lines.
+// The group file merged: its records with their index lines rewritten into the merged
+// numbering, and one group more for each input.
 #include <string_view>
 
 #include "common/writer.h"
@@ -7,19 +8,6 @@
 #include "model/lines.h"
 
 namespace zum {
-
-// The two numbers that end a header line, as a scan back from its end finds them: the last
-// (the group's polygon count) and the second-to-last (its number of index lines), each the
-// digits in [begin, end), empty where the scan found none.
-struct GroupHeader {
-  std::size_t count_begin = 0, count_end = 0;
-  std::size_t last_begin = 0, last_end = 0;
-};
-GroupHeader scan_group_header(std::string_view header);
-
-// The number of index lines a header line announces: its second-to-last number, found by
-// scanning back from the end; 0 when the header has no such number standing apart.
-count_t index_line_count(std::string_view header);
 
 // Writes an index line with its polygon list shifted by `poly_total`. No newline is written.
 void rewrite_index_line(std::string_view line, count_t poly_total, Writer& out);

@@ -1,40 +1,31 @@
 #include "merge/materials.h"
 
 #include "merge/polylist.h"
+#include "model/materials.h"
 
 namespace zum {
 
 namespace {
 
-bool is_textured(char type) { return type == 'T' || type == 'D' || type == 'H'; }
+// Appends one input's material records, rewritten, to the material scratch file.
+struct MaterialMerge {
+  Run& run;
+  Input& in;
+  Writer& out;
+
+  void count_line(std::string_view, const DeclaredCount& count, const ModelReader&) {
+    in.nmat = count.value;
+  }
+  void record(std::string_view line, const ModelReader&) {
+    rewrite_material(line, run.poly_total, run.tex_total, out);
+    out.put('\n');
+  }
+  Next past_end(std::string_view, const ModelReader&) {
+    return Next::stop;  // records past the declared count are not read
+  }
+};
 
 }  // namespace
-
-MaterialFields split_material(std::string_view line, std::size_t list_end) {
-  MaterialFields f;
-  std::size_t j = list_end;
-  auto skip = [&](auto in_class) {
-    while (j < line.size() && in_class(line[j])) ++j;
-  };
-  auto space = [](char c) { return is_space(c); };
-  auto digit = [](char c) { return is_digit(c); };
-  skip(space);
-  skip(digit);  // the second number
-  skip(space);
-  if (j >= line.size()) return f;
-  ++j;  // the single character
-  skip(space);
-  if (j >= line.size()) return f;
-  f.type = j++;
-  f.textured = is_textured(line[f.type]);
-  if (f.textured) {
-    skip([](char c) { return !is_digit(c); });  // lead-in
-    f.index_begin = j;
-    skip(digit);
-    f.index_end = j;
-  }
-  return f;
-}
 
 void rewrite_material(std::string_view line, count_t poly_total, count_t tex_total, Writer& out) {
   std::size_t j = shift_polygon_list(line, poly_total, out);
@@ -50,22 +41,8 @@ void rewrite_material(std::string_view line, count_t poly_total, count_t tex_tot
 }
 
 void merge_materials(ModelReader& mat_in, Run& run, Input& in) {
-  bool virgin = true;
-  count_t mat_cnt = 0;
-  std::string_view line;
-  Writer& out = run.mat_tmp.out();
-  while (mat_in.next(line)) {
-    if (virgin) {
-      in.nmat = leading_int(line, in.nmat);
-      virgin = false;
-    } else if (mat_cnt < in.nmat) {
-      rewrite_material(line, run.poly_total, run.tex_total, out);
-      out.put('\n');
-      ++mat_cnt;
-    } else {
-      break;  // records past the declared count are not read
-    }
-  }
+  MaterialMerge merge{run, in, run.mat_tmp.out()};
+  read_material_file(mat_in, merge);
 }
 
 bool write_material_file(Run& run, Writer& mat_out) {

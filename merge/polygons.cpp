@@ -8,30 +8,37 @@
 
 namespace zum {
 
-void merge_polygons(ModelReader& ply_in, Run& run, Input& in) {
-  bool virgin = true;
-  count_t vert_cnt = 0, norm_cnt = 0, poly_cnt = 0;
-  std::string_view line;
-  while (ply_in.next(line)) {
-    if (virgin) {
-      read_polygon_counts(line, in.nvert, in.nnorm, in.npoly);
-      virgin = false;
-    } else if (vert_cnt < in.nvert) {
-      run.vert_tmp.out().line(line);
-      ++vert_cnt;
-    } else if (norm_cnt < in.nnorm) {
-      run.norm_tmp.out().line(line);
-      ++norm_cnt;
-    } else if (poly_cnt < in.npoly) {
-      if (!write_polygon_line(line, run.vert_total, run.norm_total, run.poly_tmp.out())) {
-        report({ply_in.name(), ":", std::to_string(ply_in.line_number()),
-                ": polygon line does not hold nine integers; the missing ones are written as 0"});
-      }
-      ++poly_cnt;
-    } else {
-      break;  // data lines after the last declared polygon are not read
+namespace {
+
+// Appends one input's vertices, normals and polygons, the polygons rewritten, to the scratch
+// files.
+struct PolygonMerge {
+  Run& run;
+  Input& in;
+
+  void count_line(std::string_view, const PolygonCounts& c, const ModelReader&) {
+    in.nvert = c.nvert;
+    in.nnorm = c.nnorm;
+    in.npoly = c.npoly;
+  }
+  void vertex(std::string_view line, const ModelReader&) { run.vert_tmp.out().line(line); }
+  void normal(std::string_view line, const ModelReader&) { run.norm_tmp.out().line(line); }
+  void polygon(std::string_view line, const ModelReader& ply_in) {
+    if (!write_polygon_line(line, run.vert_total, run.norm_total, run.poly_tmp.out())) {
+      report({ply_in.name(), ":", std::to_string(ply_in.line_number()),
+              ": polygon line does not hold nine integers; the missing ones are written as 0"});
     }
   }
+  Next past_end(std::string_view, const ModelReader&) {
+    return Next::stop;  // data lines after the last declared polygon are not read
+  }
+};
+
+}  // namespace
+
+void merge_polygons(ModelReader& ply_in, Run& run, Input& in) {
+  PolygonMerge merge{run, in};
+  read_polygon_file(ply_in, merge);
 }
 
 bool write_polygon_file(Run& run, Writer& ply_out) {

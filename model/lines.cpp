@@ -1,6 +1,5 @@
 #include "model/lines.h"
 
-
 #include "common/report.h"
 #include "model/numbers.h"
 
@@ -40,6 +39,13 @@ bool starts_with_keyword(std::string_view line, std::string_view keyword) {
     if (a != b) return false;
   }
   return true;
+}
+
+DeclaredCount read_count_line(std::string_view line) {
+  DeclaredCount count;
+  std::size_t pos = 0;
+  count.given = read_int(line, pos, count.value);
+  return count;
 }
 
 }  // namespace zum

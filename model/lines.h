@@ -1,10 +1,12 @@
 #pragma once
-// The line-reading rule: the one way every input text file of a model is read.
+// The line-reading rule: the one way every input text file of a model is read; and the lines
+// that more than one kind of file holds.
 #include <memory>
 #include <string>
 #include <string_view>
 
 #include "common/line_reader.h"
+#include "model/numbers.h"
 
 namespace zum {
 
@@ -48,5 +50,15 @@ class ModelReader {
 
 // True when `line` begins with `keyword`, compared without regard to case.
 bool starts_with_keyword(std::string_view line, std::string_view keyword);
+
+// What a visitor of a file's lines tells its reader after a line that the reading may end at.
+enum class Next { go_on, stop };
+
+// The count line that opens a material or group file: its first data line, whatever it holds.
+struct DeclaredCount {
+  count_t value = 0;   // the number the line begins with; 0 when it begins with none
+  bool given = false;  // it began with a number
+};
+DeclaredCount read_count_line(std::string_view line);
 
 }  // namespace zum

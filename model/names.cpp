@@ -23,12 +23,12 @@ int open_name(const std::string& name, int flags, int& error) {
   return fd;
 }
 
-void report_open_failure(const std::string& name, int error) {
+}  // namespace
+
+void report_open_failure(std::string_view name, int error) {
   report_cant_open(name);
   report_error(name, error);
 }
-
-}  // namespace
 
 std::string basename(std::string_view s) {
   std::size_t dot = s.rfind('.');

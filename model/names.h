@@ -17,6 +17,9 @@ std::string fullname(std::string_view org_name, const char* ext);
 // descriptor, or -1 with the system's error number in `error`; reports nothing.
 int open_input(const std::string& name, int& error);
 
+// "can't open <name>", then the system's report: "<name>: <reason>".
+void report_open_failure(std::string_view name, int error);
+
 // Open an input file (read only, never created) or an output file (created or emptied) named
 // fullname(base, ext). A failed open writes "can't open <name>" and the system's report.
 bool in_open(ModelReader& s, std::string_view base, const char* ext);

@@ -6,6 +6,7 @@
 #include "capture.h"
 #include "merge/groups.h"
 #include "merge/materials.h"
+#include "model/groups.h"
 
 namespace zum {
 namespace {

@@ -1,0 +1,65 @@
+#pragma once
+// The group file: a count line, then group records, each a header line and its index lines.
+#include <cstddef>
+#include <string_view>
+
+#include "model/lines.h"
+#include "model/numbers.h"
+
+namespace zum {
+
+// The two numbers that end a header line, as a scan back from its end finds them: the last
+// (the group's polygon count) and the second-to-last (its number of index lines), each the
+// digits in [begin, end), empty where the scan found none.
+struct GroupHeader {
+  std::size_t count_begin = 0, count_end = 0;
+  std::size_t last_begin = 0, last_end = 0;
+};
+GroupHeader scan_group_header(std::string_view header);
+
+// The number of index lines a header line announces: its second-to-last number, found by
+// scanning back from the end; 0 when the header has no such number standing apart.
+count_t index_line_count(std::string_view header);
+
+// What read_group_file found.
+struct GroupFileLines {
+  bool count_read = false;  // the file had a count line
+  DeclaredCount count;
+  count_t headers = 0;  // group records begun
+};
+
+// Reads a group file: its first data line is the count line; then each record is a header
+// line and as many index lines as the header announces (none when it announces 0 or fewer).
+// The declared number of groups does not limit the reading. Each line goes to `visit` with
+// `grp_in`, which tells the file's name and the line's number:
+//   visit.count_line(line, count, grp_in)
+//   visit.header(line, index_lines, grp_in), index_lines being what the header announces
+//   visit.index_line(line, k, grp_in), the k-th index line of its record, from 1
+template <typename Visitor>
+GroupFileLines read_group_file(ModelReader& grp_in, Visitor& visit) {
+  bool virgin = true;
+  DeclaredCount count;
+  count_t nline = 0;     // index lines the current record announces
+  count_t line_cnt = 0;  // index lines of the current record taken so far
+  count_t headers = 0;
+  std::string_view line;
+  while (grp_in.next(line)) {
+    if (virgin) {
+      count = read_count_line(line);
+      virgin = false;
+      nline = 0;
+      visit.count_line(line, count, grp_in);
+    } else if (nline <= 0) {
+      nline = index_line_count(line);
+      line_cnt = 0;
+      ++headers;
+      visit.header(line, nline, grp_in);
+    } else {
+      visit.index_line(line, ++line_cnt, grp_in);
+      if (line_cnt >= nline) nline = line_cnt = 0;
+    }
+  }
+  return {!virgin, count, headers};
+}
+
+}  // namespace zum
