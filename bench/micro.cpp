@@ -1,5 +1,5 @@
 // Microbenchmarks of the pieces zumcat spends its time in: the line reader (common/line_reader.h
-// and the line-reading rule of merge/lines.h) and the three record rewriters. Not a test.
+// and the line-reading rule of model/lines.h) and the three record rewriters. Not a test.
 //
 //   build/bench/zum_microbench [--benchmark_filter=REGEX]
 //
@@ -17,9 +17,9 @@
 #include "common/line_reader.h"
 #include "common/writer.h"
 #include "merge/groups.h"
-#include "model/lines.h"
 #include "merge/materials.h"
 #include "merge/polygon_line.h"
+#include "model/lines.h"
 
 namespace {
 
