@@ -2,7 +2,7 @@
 // The one switch for code that depends on the host: vector instructions, and word-at-a-time
 // tricks that load bytes into a word in little-endian order. Every such fast path keeps a
 // general path beside it; building with ZUMCAT_PORTABLE (CMake option ZUMCAT_PORTABLE) leaves
-// the fast paths out, so that the general paths alone run, as on a host that offers neither.
+// these fast paths out, so that only plain C++ runs, as on a host that offers neither.
 #include <bit>
 #include <cstdint>
 
@@ -13,7 +13,8 @@
 
 namespace zum {
 
-// Eight bytes loaded into a word hold the first in its lowest byte.
+// True where the word-at-a-time fast paths run: the build is not portable, and eight bytes
+// loaded into a word hold the first in its lowest byte.
 #if defined(ZUMCAT_PORTABLE)
 inline constexpr bool host_words = false;
 #else
