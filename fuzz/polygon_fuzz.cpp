@@ -1,6 +1,6 @@
 // Polygon lines: the nine fields read are the ones the C library's decimal conversion finds,
 // missing ones are 0, and the line written holds the flag in hexadecimal and the indices shifted
-// exactly, whatever the offsets.
+// exactly, whatever the offsets; the fast paths write what the general rewrite writes.
 #include <cerrno>
 #include <cinttypes>
 
@@ -33,8 +33,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const auto norm_total = static_cast<zum::count_t>(bytes.take_u64());
   const std::string_view line = bytes.rest();
 
-  zumfuzz::Capture out;
+  zumfuzz::Capture out, general;
   const bool whole = zum::write_polygon_line(line, vert_total, norm_total, out.writer());
+  if (zum::write_general_polygon_line(line, vert_total, norm_total, general.writer()) != whole ||
+      general.text() != out.text())
+    zumfuzz::fail("a fast path differs from the general rewrite", line);
 
   long long field[9] = {};
   const int got = reference_fields(line, field);
