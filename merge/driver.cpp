@@ -13,6 +13,7 @@
 #include "merge/materials.h"
 #include "merge/polygons.h"
 #include "merge/run.h"
+#include "model/description.h"
 #include "model/names.h"
 
 namespace zum {
@@ -96,13 +97,13 @@ void merge_input(const char* name, Run& run, const Notices& notices) {
 
 bool write_description_file(Run& run, Writer& zum_out) {
   zum_out.line("@ZUM940102");
-  const std::pair<const char*, const char*> files[] = {
-      {"PLY=", ply_ext}, {"MAT=", mat_ext}, {"GRP=", grp_ext}};
-  for (const auto& [tag, ext] : files) {
-    zum_out.write(tag);
+  const std::pair<Keyword, const char*> files[] = {
+      {Keyword::ply, ply_ext}, {Keyword::mat, mat_ext}, {Keyword::grp, grp_ext}};
+  for (const auto& [keyword, ext] : files) {
+    zum_out.write(keyword_tag(keyword));
     zum_out.line(fullname(run.out_base, ext));
   }
-  zum_out.write("NTEX=");
+  zum_out.write(keyword_tag(Keyword::ntex));
   write_int(zum_out, run.tex_total);
   zum_out.put('\n');
   std::unique_ptr<LineReader> textures = run.tex_tmp.lines();
@@ -115,7 +116,7 @@ bool write_description_file(Run& run, Writer& zum_out) {
       return false;
     }
     if (status == LineReader::Status::end) break;
-    zum_out.write("TEX[");
+    zum_out.write(keyword_tag(Keyword::tex));
     write_int(zum_out, cnt);
     zum_out.write("]=");
     zum_out.line(name);
