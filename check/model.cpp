@@ -72,8 +72,10 @@ bool check_description_lines(ModelReader& zum_in, NamedFile (&files)[3], Texture
       if (open_named_file(line, files[static_cast<int>(k)], zum_in, problems) == Next::stop)
         return false;
     } else if (k == Keyword::ntex) {
-      tex.ntex = leading_int(keyword_value(line, k), 0);
+      bool held = false;
+      tex.ntex = leading_int(keyword_value(line, k), 0, held);
       tex.ntex_line = zum_in.line_number();
+      if (held) problems.add(zum_in, past_range);
     } else if (k == Keyword::tex) {
       if (line.find('=') == std::string_view::npos) {
         problems.add(zum_in, "texture line has no \"=\"");

@@ -44,12 +44,19 @@ std::string quoted(std::string_view name) {
   return text;
 }
 
-void CountLine::take(std::string_view text, const ModelReader& in, Problems& problems) {
+void CountLine::take(std::string_view text, const ModelReader& in, Problems& problems,
+                     count_t added) {
   std::size_t pos = 0;
-  given = read_int(text, pos, value);  // the merge's leading_int
+  bool held = false;
+  given = read_int(text, pos, value, held);  // the merge's leading_int
   line = in.line_number();
   seen = true;
-  if (!given) problems.add(in, "count line does not begin with a number");
+  if (!given) {
+    problems.add(in, "count line does not begin with a number");
+    return;
+  }
+  add_counts(value, added, held);
+  if (held) problems.add(in, past_range);
 }
 
 void CountLine::check_end(count_t found, std::string_view one, std::string_view many,

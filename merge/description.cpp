@@ -74,9 +74,16 @@ void read_description(ModelReader& zum_in, Run& run, Input& in) {
         if (merge_named_file(line, k, files[static_cast<int>(k)], zum_in, run, in) == Next::stop)
           return;
         break;
-      case Keyword::ntex:
-        in.ntex = leading_int(keyword_value(line, k), 0);
+      case Keyword::ntex: {
+        bool held = false;
+        in.ntex = leading_int(keyword_value(line, k), 0, held);
+        add_counts(run.tex_total, in.ntex, held);
+        if (held) {
+          report_held(zum_in);
+          in.ntex_held_line = zum_in.line_number();
+        }
         break;
+      }
       case Keyword::tex:
         take_texture(line, run);
         break;

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "merge/polylist.h"
+#include "merge/report.h"
 
 namespace zum {
 
@@ -40,7 +41,12 @@ void merge_groups(ModelReader& grp_in, Run& run, Input& in) {
   // The declared number of groups does not limit the reading: every record is merged.
   while (grp_in.next(line)) {
     if (virgin) {
-      in.ngrp = leading_int(line, in.ngrp);
+      bool held = false;
+      in.ngrp = leading_int(line, in.ngrp, held);
+      // The input's own group joins the count too.
+      add_counts(run.grp_total, add_counts(in.ngrp, 1, held), held);
+      if (held) report_held(grp_in);
+      in.grp_counted = true;
       virgin = false;
       nline = 0;
     } else if (nline <= 0) {

@@ -1,6 +1,7 @@
 #include "merge/materials.h"
 
 #include "merge/polylist.h"
+#include "merge/report.h"
 
 namespace zum {
 
@@ -56,7 +57,10 @@ void merge_materials(ModelReader& mat_in, Run& run, Input& in) {
   Writer& out = run.mat_tmp.out();
   while (mat_in.next(line)) {
     if (virgin) {
-      in.nmat = leading_int(line, in.nmat);
+      bool held = false;
+      in.nmat = leading_int(line, in.nmat, held);
+      add_counts(run.mat_total, in.nmat, held);
+      if (held) report_held(mat_in);
       virgin = false;
     } else if (mat_cnt < in.nmat) {
       rewrite_material(line, run.poly_total, run.tex_total, out);

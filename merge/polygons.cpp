@@ -13,15 +13,57 @@
 
 namespace zum {
 
-int read_polygon_counts(std::string_view line, count_t& nvert, count_t& nnorm, count_t& npoly) {
+int read_polygon_counts(std::string_view line, count_t& nvert, count_t& nnorm, count_t& npoly,
+                        bool& held) {
   std::size_t pos = 0;
-  if (!read_int(line, pos, nvert)) return 0;
-  if (!read_int(line, pos, nnorm)) return 1;
-  return read_int(line, pos, npoly) ? 3 : 2;
+  if (!read_int(line, pos, nvert, held)) return 0;
+  if (!read_int(line, pos, nnorm, held)) return 1;
+  return read_int(line, pos, npoly, held) ? 3 : 2;
 }
 
-int read_polygon_fields(std::string_view line, std::size_t& pos, count_t (&field)[9], int got) {
-  while (got < 9 && read_int(line, pos, field[got])) ++got;
+namespace {
+
+// The flag at `pos` (after white space) when it is written in hexadecimal with a letter, as
+// the merge writes flags from 10 up; false, with `pos` unchanged, for any other first field.
+// A flag of digits alone stays decimal: "10" read back as sixteen would change every decimal
+// flag from 10 up.
+bool read_hex_flag(std::string_view line, std::size_t& pos, count_t& value, bool& held) {
+  std::size_t i = pos;
+  while (i < line.size() && is_space(line[i])) ++i;
+  std::uint64_t v = 0;
+  bool letter = false, past = false;
+  for (; i < line.size(); ++i) {
+    const char c = line[i];
+    const char lower = static_cast<char>(c | 0x20);
+    unsigned digit;
+    if (is_digit(c)) {
+      digit = static_cast<unsigned>(c - '0');
+    } else if (lower >= 'a' && lower <= 'f') {
+      digit = static_cast<unsigned>(lower - 'a' + 10);
+      letter = true;
+    } else {
+      break;
+    }
+    if (v >> 60 != 0)
+      past = true;  // a 17th significant digit
+    else
+      v = v << 4 | digit;
+  }
+  if (!letter || i >= line.size() || !is_space(line[i])) return false;
+  if (past) {
+    v = ~std::uint64_t{0};
+    held = true;
+  }
+  value = static_cast<count_t>(v);
+  pos = i;
+  return true;
+}
+
+}  // namespace
+
+int read_polygon_fields(std::string_view line, std::size_t& pos, count_t (&field)[9], bool& held) {
+  int got = read_hex_flag(line, pos, field[0], held) ? 1 : 0;
+  while (got < 9 && read_int(line, pos, field[got], held)) ++got;
   return got;
 }
 
@@ -219,15 +261,16 @@ bool write_usual_polygon_line(std::string_view line, count_t vert_total, count_t
 
 }  // namespace
 
-bool write_polygon_line(std::string_view line, count_t vert_total, count_t norm_total,
-                        Writer& out) {
+bool write_polygon_line(std::string_view line, count_t vert_total, count_t norm_total, Writer& out,
+                        bool& held) {
+  // Neither fast path takes a flag with a letter or a number that could be past the range.
   if (write_plain_polygon_line(line, vert_total, norm_total, out) ||
       write_usual_polygon_line(line, vert_total, norm_total, out))
     return true;
   // flag, four vertex indices, four normal indices
   count_t field[9] = {};
   std::size_t pos = 0;
-  int got = read_polygon_fields(line, pos, field);
+  int got = read_polygon_fields(line, pos, field, held);
   write_hex(out, field[0]);
   for (int k = 1; k < 9; ++k) {
     out.put(' ');
@@ -243,7 +286,13 @@ void merge_polygons(ModelReader& ply_in, Run& run, Input& in) {
   std::string_view line;
   while (ply_in.next(line)) {
     if (virgin) {
-      read_polygon_counts(line, in.nvert, in.nnorm, in.npoly);
+      bool held = false;
+      read_polygon_counts(line, in.nvert, in.nnorm, in.npoly, held);
+      // The totals these counts join head the merged file and shift every later input.
+      add_counts(run.vert_total, in.nvert, held);
+      add_counts(run.norm_total, in.nnorm, held);
+      add_counts(run.poly_total, in.npoly, held);
+      if (held) report_held(ply_in);
       virgin = false;
     } else if (vert_cnt < in.nvert) {
       run.vert_tmp.out().line(line);
@@ -254,7 +303,11 @@ void merge_polygons(ModelReader& ply_in, Run& run, Input& in) {
       ++run.norm_lines;
       ++norm_cnt;
     } else if (poly_cnt < in.npoly) {
-      if (!write_polygon_line(line, run.vert_total, run.norm_total, run.poly_tmp.out())) {
+      bool held = false;
+      const bool nine = write_polygon_line(line, run.vert_total, run.norm_total,
+                                           run.poly_tmp.out(), held);
+      if (held) report_held(ply_in);
+      if (!nine) {
         report({ply_in.name(), ":", std::to_string(ply_in.line_number()),
                 ": polygon line does not hold nine integers; the missing ones are written as 0"});
       }

@@ -45,16 +45,14 @@ std::string Decimal(__int128 v) {
   return negative ? "-" + s : s;
 }
 
-// The polygon line as the general path writes it: read_int nine times, write_hex and write_wide;
-// then whether all nine were read.
+// The polygon line as the general path writes it: read_polygon_fields, write_hex and
+// write_wide; then whether all nine were read, and whether one was held at its limit.
 std::string GeneralPolygonLine(std::string_view line, count_t vert_total, count_t norm_total) {
-  bool complete = false;
+  bool complete = false, held = false;
   std::string text = Written([&](Writer& out) {
     count_t field[9] = {};
     std::size_t pos = 0;
-    int got = 0;
-    while (got < 9 && read_int(line, pos, field[got])) ++got;
-    complete = got == 9;
+    complete = read_polygon_fields(line, pos, field, held) == 9;
     write_hex(out, field[0]);
     for (int k = 1; k < 9; ++k) {
       out.put(' ');
@@ -62,14 +60,15 @@ std::string GeneralPolygonLine(std::string_view line, count_t vert_total, count_
     }
     out.put('\n');
   });
-  return text + (complete ? "complete" : "short");
+  return text + (complete ? "complete" : "short") + (held ? " held" : "");
 }
 
 std::string PolygonLine(std::string_view line, count_t vert_total, count_t norm_total) {
-  bool complete = false;
-  std::string text = Written(
-      [&](Writer& out) { complete = write_polygon_line(line, vert_total, norm_total, out); });
-  return text + (complete ? "complete" : "short");
+  bool complete = false, held = false;
+  std::string text = Written([&](Writer& out) {
+    complete = write_polygon_line(line, vert_total, norm_total, out, held);
+  });
+  return text + (complete ? "complete" : "short") + (held ? " held" : "");
 }
 
 TEST(PutInt, MatchesToChars) {
@@ -157,6 +156,31 @@ TEST(WritePolygonLine, UsualAndUnusualLinesAsTheGeneralPath) {
       "1 2 3 4 5 6 7 8 \xb9",
       "1 2 3 4 5 6 7 8 /",
       "1 2 3 4 5 6 7 8 :",
+      // Flags written by an earlier merge: hexadecimal words with a letter, ended by white space.
+      "c 0 1 2 3 0 1 2 3",
+      "ff 1000000 1000001 1001001 1001000 500000 500001 500000 500002",
+      "1c\t12345678 23456789 34567890 45678901 1 2 3 4",
+      "FfA0 1 2 3 4 5 6 7 8",
+      "ffffffffffffffff 1 2 3 4 5 6 7 8",
+      "0000000000000000000000000a 1 2 3 4 5 6 7 8",
+      "1ffffffffffffffff 1 2 3 4 5 6 7 8",
+      "e 99999999999999999999 2 3 4 5 6 7 8",
+      "a 1 2 3 4 5 6 7 8 9",
+      "a 1 2 3 4 5 6 7",
+      "a\r1 2 3 4 5 6 7 8",
+      "   b 1 2 3 4 5 6 7 8",
+      "c 1 2 3 4 5 6 7 " + std::string(48, '6'),
+      // Words that are not such a flag: the decimal reading stops in them.
+      "c",
+      std::string("c") + '\0' + " 1 2 3 4 5 6 7 8",
+      "g 1 2 3 4 5 6 7 8",
+      "1x 1 2 3 4 5 6 7 8",
+      "0x1f 1 2 3 4 5 6 7 8",
+      "-c 1 2 3 4 5 6 7 8",
+      "+a 1 2 3 4 5 6 7 8",
+      "c- 1 2 3 4 5 6 7 8",
+      "1 c 2 3 4 5 6 7 8",
+      "10 1 2 3 4 5 6 7 8",
   };
   const std::vector<std::pair<count_t, count_t>> offsets = {
       {0, 0}, {8, 6}, {12345678, 6172839}, {kMax, 1}, {kMax - 100, kMin + 100}, {-3, -4}};
@@ -169,7 +193,7 @@ TEST(WritePolygonLine, UsualAndUnusualLinesAsTheGeneralPath) {
 }
 
 TEST(WritePolygonLine, RandomPlainLinesAsTheGeneralPath) {
-  // Digits and blanks alone, numbers of up to 8 digits (some with leading zeros, some all
+  // Digits and blanks alone (but for some flags), numbers of up to 8 digits (some with leading zeros, some all
   // nines, to carry) and offsets of up to 8 digits: the decimal addition and its limits.
   std::uint64_t s = 0x9E3779B97F4A7C15ULL;
   auto next = [&s](std::uint64_t n) {
@@ -200,10 +224,16 @@ TEST(WritePolygonLine, RandomPlainLinesAsTheGeneralPath) {
         return static_cast<count_t>(next(std::uint64_t{1} << (1 + next(27))));
     }
   };
+  // Now and then a flag in hexadecimal, as a merge writes it: letters take the general path.
+  auto flag = [&]() -> std::string {
+    if (next(8) != 0) return number();
+    char text[20];
+    const std::uint64_t v = next(std::uint64_t{1} << (1 + next(40)));
+    return std::string(text, std::to_chars(text, text + 20, v, 16).ptr) + "a";
+  };
   for (int i = 0; i < 20000; ++i) {
-    std::string line;
-    for (int k = 0; k < 9; ++k)
-      line += (k > 0 ? std::string(1 + (next(8) == 0), ' ') : "") + number();
+    std::string line = flag();
+    for (int k = 1; k < 9; ++k) line += std::string(1 + (next(8) == 0), ' ') + number();
     const count_t v = offset(), n = offset();
     ASSERT_EQ(PolygonLine(line, v, n), GeneralPolygonLine(line, v, n))
         << '"' << line << "\" + " << v << ", " << n;

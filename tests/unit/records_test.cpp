@@ -144,29 +144,53 @@ TEST(PolygonLine, ShiftsIndicesAndWritesTheFlagInHexadecimal) {
     count_t vert_total, norm_total;
     const char* out;
     bool whole;
+    bool held = false;
   } rows[] = {
       {"12 0 1 2 3 0 1 2 3", 8, 6, "c 8 9 10 11 6 7 8 9\n", true},
       {"12 0 1 2 3 0 1 2 3", 0, 0, "c 0 1 2 3 0 1 2 3\n", true},
       {"255  -1\t2 3 4   5 6 7 8 extra", 1, 1, "ff 0 3 4 5 6 7 8 9\n", true},
       {"-1 0 0 0 0 0 0 0 0", 0, 0, "ffffffffffffffff 0 0 0 0 0 0 0 0\n", true},
       {"3000000000 2147483647 0 0 0 0 0 0 0", 1, 0, "b2d05e00 2147483648 1 1 1 0 0 0 0\n", true},
+      // A flag an earlier merge wrote with a letter is read back in hexadecimal.
+      {"c 8 9 10 11 6 7 8 9", 5, 5, "c 13 14 15 16 11 12 13 14\n", true},
+      {"1C\t0 0 0 0 0 0 0 0", 0, 0, "1c 0 0 0 0 0 0 0 0\n", true},
+      {"ffffffffffffffff 0 0 0 0 0 0 0 0", 0, 0, "ffffffffffffffff 0 0 0 0 0 0 0 0\n", true},
+      {"000b2d05e00 0 0 0 0 0 0 0 0", 0, 0, "b2d05e00 0 0 0 0 0 0 0 0\n", true},
+      // Digits alone stay decimal: sixteen written as 10 comes back as ten.
+      {"10 0 0 0 0 0 0 0 0", 0, 0, "a 0 0 0 0 0 0 0 0\n", true},
       // Fields that could not be read are 0, never left over from an earlier line.
-      {"c 8 9 10 11 6 7 8 9", 5, 5, "0 5 5 5 5 5 5 5 5\n", false},
+      {"g 8 9 10 11 6 7 8 9", 5, 5, "0 5 5 5 5 5 5 5 5\n", false},
+      {"1x 8 9 10 11 6 7 8 9", 5, 5, "1 5 5 5 5 5 5 5 5\n", false},
+      {"0x1f 8 9 10 11 6 7 8 9", 5, 5, "0 5 5 5 5 5 5 5 5\n", false},
+      {"c", 0, 0, "0 0 0 0 0 0 0 0 0\n", false},
       {"1 2 3", 0, 0, "1 2 3 0 0 0 0 0 0\n", false},
       {"1 2 x 4 5 6 7 8 9", 0, 0, "1 2 0 0 0 0 0 0 0\n", false},
+      // Fields past the 64-bit range are held at its limits and told.
+      {"99999999999999999999 0 0 0 0 0 0 0 0", 0, 0, "7fffffffffffffff 0 0 0 0 0 0 0 0\n", true,
+       true},
+      {"1ffffffffffffffff 0 0 0 0 0 0 0 0", 0, 0, "ffffffffffffffff 0 0 0 0 0 0 0 0\n", true,
+       true},
+      {"0 -99999999999999999999 0 0 0 0 0 0 0", 1, 0,
+       "0 -9223372036854775807 1 1 1 0 0 0 0\n", true, true},
+      {"0 9223372036854775808 x", 0, 0, "0 9223372036854775807 0 0 0 0 0 0 0\n", false, true},
   };
   for (const auto& row : rows) {
     Capture c;
-    EXPECT_EQ(write_polygon_line(row.in, row.vert_total, row.norm_total, c.out), row.whole)
+    bool held = false;
+    EXPECT_EQ(write_polygon_line(row.in, row.vert_total, row.norm_total, c.out, held), row.whole)
         << row.in;
     EXPECT_EQ(c.text(), row.out) << row.in;
+    EXPECT_EQ(held, row.held) << row.in;
   }
 }
 
 TEST(PolygonLine, ShiftPastTheLimitsStaysExact) {
   Capture c;
-  write_polygon_line("0 9223372036854775807 0 0 0 0 0 0 -9223372036854775808", 10, -10, c.out);
+  bool held = false;
+  write_polygon_line("0 9223372036854775807 0 0 0 0 0 0 -9223372036854775808", 10, -10, c.out,
+                     held);
   EXPECT_EQ(c.text(), "0 9223372036854775817 10 10 10 -10 -10 -10 -9223372036854775818\n");
+  EXPECT_FALSE(held);  // the values read fit; the shift is exact
 }
 
 }  // namespace
