@@ -304,8 +304,8 @@ void merge_polygons(ModelReader& ply_in, Run& run, Input& in) {
       ++norm_cnt;
     } else if (poly_cnt < in.npoly) {
       bool held = false;
-      const bool nine = write_polygon_line(line, run.vert_total, run.norm_total,
-                                           run.poly_tmp.out(), held);
+      const bool nine =
+          write_polygon_line(line, run.vert_total, run.norm_total, run.poly_tmp.out(), held);
       if (held) report_held(ply_in);
       if (!nine) {
         report({ply_in.name(), ":", std::to_string(ply_in.line_number()),

@@ -135,7 +135,7 @@ const Case kCases[] = {
        "1x 0 1 2 3 0 0 0 0\n"                // not hexadecimal digits
        "0x1f 0 1 2 3 0 0 0 0\n"
        "-c 0 1 2 3 0 0 0 0\n"
-       "c\n"},                               // not ended by white space
+       "c\n"},  // not ended by white space
       {"a.mat", "0\n"},
       {"a.grp", "0\n"}},
      "a.ply:12: polygon line does not hold nine integers\n"
@@ -147,8 +147,8 @@ const Case kCases[] = {
        "4 2 99999999999999999999\n0 0 0\n1 0 0\n1 1 0\n0 1 0\n0 0 1\n0 0 -1\n"
        "0 0 1 2 3 0 0 0 0\n"
        "0 0 1 2 99999999999999999999 0 0 -99999999999999999999 0\n"  // one report a line
-       "1ffffffffffffffff 0 1 2 3 0 0 0 0\n"  // a 17th hexadecimal digit
-       "9223372036854775807 0 1 2 3 0 0 0 0\n"},  // the limit itself fits
+       "1ffffffffffffffff 0 1 2 3 0 0 0 0\n"                         // a 17th hexadecimal digit
+       "9223372036854775807 0 1 2 3 0 0 0 0\n"},                     // the limit itself fits
       {"a.mat", "0\n"},
       {"a.grp", "0\n"}},
      "a.ply:1: number past the 64-bit range; the merge holds it at its limit\n"
@@ -240,8 +240,7 @@ const Case kCases[] = {
     // A range that runs backwards is reported on its index line: t-(t-1) is the empty range
     // only as the sole index line of a group declaring no polygon, as the merge writes it.
     {"backward_ranges_on_their_index_lines",
-     {{"a.grp",
-       "4\nback 1 2\n1-0\ncounted 1 1\n2-1\ntwo 2 0\n1-0\n0--1\nfirst 1 0\n0--1\n"}},
+     {{"a.grp", "4\nback 1 2\n1-0\ncounted 1 1\n2-1\ntwo 2 0\n1-0\n0--1\nfirst 1 0\n0--1\n"}},
      "a.grp:3: range 1-0 ends below its start\n"
      "a.grp:2: group header declares 2 polygons, but its index lines name 0\n"
      "a.grp:5: range 2-1 ends below its start\n"

@@ -65,9 +65,8 @@ std::string GeneralPolygonLine(std::string_view line, count_t vert_total, count_
 
 std::string PolygonLine(std::string_view line, count_t vert_total, count_t norm_total) {
   bool complete = false, held = false;
-  std::string text = Written([&](Writer& out) {
-    complete = write_polygon_line(line, vert_total, norm_total, out, held);
-  });
+  std::string text = Written(
+      [&](Writer& out) { complete = write_polygon_line(line, vert_total, norm_total, out, held); });
   return text + (complete ? "complete" : "short") + (held ? " held" : "");
 }
 
@@ -193,8 +192,9 @@ TEST(WritePolygonLine, UsualAndUnusualLinesAsTheGeneralPath) {
 }
 
 TEST(WritePolygonLine, RandomPlainLinesAsTheGeneralPath) {
-  // Digits and blanks alone (but for some flags), numbers of up to 8 digits (some with leading zeros, some all
-  // nines, to carry) and offsets of up to 8 digits: the decimal addition and its limits.
+  // Digits and blanks alone (but for some flags), numbers of up to 8 digits (some with leading
+  // zeros, some all nines, to carry) and offsets of up to 8 digits: the decimal addition and its
+  // limits.
   std::uint64_t s = 0x9E3779B97F4A7C15ULL;
   auto next = [&s](std::uint64_t n) {
     s ^= s << 13, s ^= s >> 7, s ^= s << 17;

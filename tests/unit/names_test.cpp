@@ -1,6 +1,6 @@
-#include <gtest/gtest.h>
-
 #include "merge/names.h"
+
+#include <gtest/gtest.h>
 
 namespace zum {
 namespace {

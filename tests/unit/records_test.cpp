@@ -131,9 +131,12 @@ TEST(GroupHeader, IndexLineCountIsTheSecondToLastNumber) {
     const char* header;
     count_t count;
   } rows[] = {
-      {"wheel 2 6", 2},     {"wheel\t2\t6\r", 2}, {"5 12", 5},      {"hull 3", 0},
-      {"wing -2 4", -2},    {"abc12 5", 0},       {"two words 3 9", 3}, {"g 4 x", 0},
-      {"g +3 7", 3},        {"", 0},              {"12", 12},       {"g 99999999999999999999 1", 9223372036854775807},
+      {"wheel 2 6", 2},     {"wheel\t2\t6\r", 2},
+      {"5 12", 5},          {"hull 3", 0},
+      {"wing -2 4", -2},    {"abc12 5", 0},
+      {"two words 3 9", 3}, {"g 4 x", 0},
+      {"g +3 7", 3},        {"", 0},
+      {"12", 12},           {"g 99999999999999999999 1", 9223372036854775807},
   };
   for (const auto& row : rows) EXPECT_EQ(index_line_count(row.header), row.count) << row.header;
 }
@@ -168,10 +171,9 @@ TEST(PolygonLine, ShiftsIndicesAndWritesTheFlagInHexadecimal) {
       // Fields past the 64-bit range are held at its limits and told.
       {"99999999999999999999 0 0 0 0 0 0 0 0", 0, 0, "7fffffffffffffff 0 0 0 0 0 0 0 0\n", true,
        true},
-      {"1ffffffffffffffff 0 0 0 0 0 0 0 0", 0, 0, "ffffffffffffffff 0 0 0 0 0 0 0 0\n", true,
-       true},
-      {"0 -99999999999999999999 0 0 0 0 0 0 0", 1, 0,
-       "0 -9223372036854775807 1 1 1 0 0 0 0\n", true, true},
+      {"1ffffffffffffffff 0 0 0 0 0 0 0 0", 0, 0, "ffffffffffffffff 0 0 0 0 0 0 0 0\n", true, true},
+      {"0 -99999999999999999999 0 0 0 0 0 0 0", 1, 0, "0 -9223372036854775807 1 1 1 0 0 0 0\n",
+       true, true},
       {"0 9223372036854775808 x", 0, 0, "0 9223372036854775807 0 0 0 0 0 0 0\n", false, true},
   };
   for (const auto& row : rows) {
