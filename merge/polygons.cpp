@@ -247,15 +247,28 @@ bool write_plain_polygon_line(std::string_view line, count_t vert_total, count_t
   return true;
 }
 
-// The common polygon line: nine numbers of at most 18 digits whose shifted values fit 64 bits.
-// Writes it whole and returns true; returns false, having written nothing, for any other line.
+// The common polygon line: nine numbers of at most 18 digits whose shifted values fit 64 bits,
+// the flag perhaps in hexadecimal as a merge writes it. Writes it whole and returns true;
+// returns false, having written nothing, for any other line.
 bool write_usual_polygon_line(std::string_view line, count_t vert_total, count_t norm_total,
                               Writer& out) {
   count_t field[9];
   const char* p = line.data();
   const char* end = p + line.size();
-  for (count_t& f : field)
-    if (!read_short_int(p, end, f)) return false;
+  // A decimal flag ends at white space; anything else may be a flag in hexadecimal.
+  if (!read_short_int(p, end, field[0]) || (p < end && !is_space(*p))) {
+    std::size_t flag_end = 0;
+    bool held = false;
+    if (read_hex_flag(line, flag_end, field[0], held)) {
+      if (held) return false;
+      p = line.data() + flag_end;
+    } else {
+      p = line.data();
+      if (!read_short_int(p, end, field[0])) return false;
+    }
+  }
+  for (int k = 1; k < 9; ++k)
+    if (!read_short_int(p, end, field[k])) return false;
   return write_fields(field, vert_total, norm_total, out);
 }
 
@@ -263,7 +276,7 @@ bool write_usual_polygon_line(std::string_view line, count_t vert_total, count_t
 
 bool write_polygon_line(std::string_view line, count_t vert_total, count_t norm_total, Writer& out,
                         bool& held) {
-  // Neither fast path takes a flag with a letter or a number that could be past the range.
+  // Neither fast path takes a number that could be past the range.
   if (write_plain_polygon_line(line, vert_total, norm_total, out) ||
       write_usual_polygon_line(line, vert_total, norm_total, out))
     return true;
