@@ -309,6 +309,15 @@ TEST_F(InTempDir, NamesAreTheMergesNames) {
   // a.grp is not the one beside the description.
   EXPECT_EQ(check_model("models/a.txt", problems), Verdict::problems);
   EXPECT_EQ(report, "models/a.zum:4: can't open group file 'a.grp': No such file or directory");
+
+  // A dot in a directory name is no extension: m.v2/a opens m.v2/a.zum.
+  std::filesystem::create_directory("m.v2");
+  for (const auto& [name, text] : kGood) write("m.v2/" + name, text);
+  write("m.v2/a.zum",
+        "PLY=m.v2/a.ply\nMAT=m.v2/a.mat\nGRP=m.v2/a.grp\nNTEX=2\nTEX[0]=w.tga\nTEX[1]=s.tga\n");
+  report.clear();
+  EXPECT_EQ(check_model("m.v2/a", problems), Verdict::consistent);
+  EXPECT_EQ(report, "");
 }
 
 TEST_F(InTempDir, DescriptionFileThatCantBeReadIsNoReport) {
