@@ -189,9 +189,10 @@ void BM_WritePolygonLine(benchmark::State& state) {
   static const std::vector<std::string> lines = polygon_lines(4096);
   zum::Writer out;
   attach_null(out);
+  bool held = false;
   for (auto _ : state) {
     for (const auto& s : lines)
-      benchmark::DoNotOptimize(zum::write_polygon_line(s, 12345678, 6172839, out));
+      benchmark::DoNotOptimize(zum::write_polygon_line(s, 12345678, 6172839, out, held));
   }
   out.flush();
   state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * lines.size()));

@@ -43,8 +43,11 @@ void finish_record(const Record& r, const ModelReader& in, Problems& problems) {
 }
 
 // The index line the merge writes for the own group of a model without polygons: the range
-// t-(t-1), which names no polygon ("0--1" for the first model, "12-11" after 12 polygons).
-bool is_empty_range(std::string_view line) {
+// t-(t-1), which names no polygon ("0--1" for the first model, "12-11" after 12 polygons). It
+// is taken as such only where the merge writes it, as the sole index line of a group whose
+// header declares no polygon; anywhere else it is a range that runs backwards.
+bool is_empty_range(std::string_view line, const Record& r) {
+  if (!r.well_formed || r.polygons != 0 || r.nline != 1) return false;
   std::size_t pos = 0;
   count_t first = 0, last = 0;
   if (!read_int(line, pos, first) || first < 0 || !is_digit(line[0])) return false;
@@ -55,7 +58,7 @@ bool is_empty_range(std::string_view line) {
 
 void check_index_line(std::string_view line, Record& r, const ModelLists& lists,
                       const ModelReader& in, Problems& problems) {
-  if (is_empty_range(line)) return;
+  if (is_empty_range(line, r)) return;
   const PolygonListScan list = check_polygon_list(line, lists, in, problems);
   if (list.numbers == 0)
     problems.add(in, "index line does not begin with a polygon number");
@@ -74,7 +77,7 @@ struct GroupCheck {
   Record r;  // the current record
 
   void count_line(std::string_view, const DeclaredCount& declared, const ModelReader& grp_in) {
-    count.take(declared, grp_in, problems);
+    count.take(declared, grp_in, problems, 1);  // the model's own group joins the merged count
   }
   void header(std::string_view line, count_t index_lines, const ModelReader& grp_in) {
     start_record(line, index_lines, r, grp_in, problems);

@@ -56,9 +56,10 @@ struct DescriptionCheck {
     problems.add(zum_in, "can't open " + std::string(files[static_cast<int>(k)].kind) + " " +
                              quoted(name) + ": " + std::strerror(error));
   }
-  void texture_count(count_t ntex, const ModelReader& zum_in) {
+  void texture_count(count_t ntex, bool held, const ModelReader& zum_in) {
     tex.ntex = ntex;
     tex.ntex_line = zum_in.line_number();
+    if (held) problems.add(zum_in, past_range);
   }
   void texture(std::string_view, const ModelReader& zum_in) {
     if (tex.listed == 0) tex.first_line = zum_in.line_number();

@@ -8,22 +8,6 @@ namespace zum {
 
 namespace {
 
-bool is_hex_letter(char c) { return c >= 'a' && c <= 'f'; }
-
-// The end of a flag written in hexadecimal with at least one letter, as the merge writes flags
-// of 10 and more; 0 when the line does not begin with one.
-std::size_t hex_flag_end(std::string_view line) {
-  std::size_t i = 0;
-  bool letter = false;
-  for (; i < line.size() && !is_space(line[i]); ++i) {
-    if (is_hex_letter(line[i]))
-      letter = true;
-    else if (!is_digit(line[i]))
-      return 0;
-  }
-  return letter ? i : 0;
-}
-
 // The four vertex or normal indices of a polygon against the size of their list.
 void check_indices(const count_t* index, count_t size, const char* one, const char* many,
                    const ModelReader& in, Problems& problems) {
@@ -38,16 +22,10 @@ void check_polygon_line(std::string_view line, count_t nvert, count_t nnorm, con
                         Problems& problems) {
   count_t field[9] = {};
   std::size_t pos = 0;
-  int got = read_polygon_fields(line, pos, field);
-  // The merge reads a flag in decimal but writes it in hexadecimal, so a merged model holds
-  // flags such as "c". A flag is never interpreted: either form is a flag here, and the eight
-  // indices after it are read as the merge reads them.
-  if (got < 9) {
-    if (std::size_t flag_end = hex_flag_end(line); flag_end != 0) {
-      pos = flag_end;
-      got = read_polygon_fields(line, pos, field, 1);
-    }
-  }
+  bool held = false;
+  // The merge's own reading: a flag such as "c", written by an earlier merge, is hexadecimal.
+  const int got = read_polygon_fields(line, pos, field, held);
+  if (held) problems.add(in, past_range);
   if (got < 9) {
     problems.add(in, "polygon line does not hold nine integers");
     return;
@@ -68,6 +46,7 @@ struct PolygonCheck {
   void count_line(std::string_view, const PolygonCounts& c, const ModelReader& ply_in) {
     declared = c;
     counts_line = ply_in.line_number();
+    if (c.held) problems.add(ply_in, past_range);
     if (c.given < 3)
       problems.add(ply_in, "counts line does not hold three counts (vertices, normals, polygons)");
   }

@@ -44,12 +44,19 @@ std::string quoted(std::string_view name) {
   return text;
 }
 
-void CountLine::take(const DeclaredCount& count, const ModelReader& in, Problems& problems) {
+void CountLine::take(const DeclaredCount& count, const ModelReader& in, Problems& problems,
+                     count_t added) {
   given = count.given;
   value = count.value;
   line = in.line_number();
   seen = true;
-  if (!given) problems.add(in, "count line does not begin with a number");
+  if (!given) {
+    problems.add(in, "count line does not begin with a number");
+    return;
+  }
+  bool held = count.held;
+  add_counts(value, added, held);
+  if (held) problems.add(in, past_range);
 }
 
 void CountLine::check_end(count_t found, std::string_view one, std::string_view many,

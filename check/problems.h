@@ -30,6 +30,11 @@ class Problems {
   long long count_ = 0;
 };
 
+// A number the merge holds at the limit of the 64-bit range: a count, NTEX= or a polygon-line
+// field past it, or a count that the merge's own additions take past it.
+inline constexpr std::string_view past_range =
+    "number past the 64-bit range; the merge holds it at its limit";
+
 // The count line that opens a material or group file: its first data line, whatever it holds.
 struct CountLine {
   bool seen = false;   // the first data line has been taken
@@ -37,7 +42,9 @@ struct CountLine {
   long long line = 0;
   count_t value = 0;
 
-  void take(const DeclaredCount& count, const ModelReader& in, Problems& problems);
+  // `added` is what the merge adds to the count of its own: the model's own group.
+  void take(const DeclaredCount& count, const ModelReader& in, Problems& problems,
+            count_t added = 0);
   // Once the file is read: a missing count line, or a declared count other than `found`.
   void check_end(count_t found, std::string_view one, std::string_view many, const ModelReader& in,
                  Problems& problems) const;

@@ -17,6 +17,10 @@ void report(std::initializer_list<std::string_view> parts) { report_to(stderr, p
 
 void report_error(std::string_view name, int error) { report({name, ": ", std::strerror(error)}); }
 
+void report_held(std::string_view file, long long line) {
+  report({file, ":", std::to_string(line), ": number past the 64-bit range; held at its limit"});
+}
+
 void report_cant_open(std::string_view name) { report({"can't open ", name}); }
 
 void report_cant_open(std::string_view name, int error) {

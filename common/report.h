@@ -22,6 +22,9 @@ void report_cant_read(std::string_view name, int error);
 // "can't write <name>: <reason>", and the same for a writer whose output failed.
 void report_cant_write(std::string_view name, int error);
 void report_write_failure(const Writer& w);
+// "<file>:<line>: number past the 64-bit range; held at its limit": a number of that line, or
+// a total it adds to, did not fit and was held at the limit of the range.
+void report_held(std::string_view file, long long line);
 // "unknown option '<word>'".
 void report_unknown_option(std::string_view word);
 // "out of memory", written without asking for any.

@@ -1,6 +1,9 @@
-// Polygon lines: the nine fields read are the ones the C library's decimal conversion finds,
-// missing ones are 0, and the line written holds the flag in hexadecimal and the indices shifted
-// exactly, whatever the offsets; the fast paths write what the general rewrite writes.
+// Polygon lines: the nine fields read are the ones the C library's conversions find (a first
+// word of hexadecimal digits with a letter, ended by white space, in hexadecimal, everything
+// else in decimal), missing ones are 0, a field past the 64-bit range is held and told, and the
+// line written holds the flag in hexadecimal and the indices shifted exactly, whatever the
+// offsets; the fast paths write what the general rewrite writes.
+#include <cctype>
 #include <cerrno>
 #include <cinttypes>
 
@@ -9,16 +12,35 @@
 
 namespace {
 
-// The fields as strtoll finds them; returns how many it converted.
-int reference_fields(std::string_view line, long long field[9]) {
+// A first word of hexadecimal digits holding a letter, followed by white space.
+bool hex_flag_word(const char* p) {
+  while (std::isspace(static_cast<unsigned char>(*p))) ++p;
+  bool letter = false;
+  for (; std::isxdigit(static_cast<unsigned char>(*p)); ++p)
+    letter = letter || std::isalpha(static_cast<unsigned char>(*p));
+  return letter && std::isspace(static_cast<unsigned char>(*p));
+}
+
+// The fields as strtoull and strtoll find them; returns how many they converted, and whether
+// one was out of range.
+int reference_fields(std::string_view line, long long field[9], bool& out_of_range) {
   const std::string text(line);  // ends at the first NUL, as the line's numbers do
   const char* p = text.c_str();
   int got = 0;
+  out_of_range = false;
+  if (hex_flag_word(p)) {
+    char* end = nullptr;
+    errno = 0;
+    field[got++] = static_cast<long long>(std::strtoull(p, &end, 16));
+    out_of_range = errno == ERANGE;
+    p = end;
+  }
   for (; got < 9; ++got) {
     char* end = nullptr;
     errno = 0;
     long long v = std::strtoll(p, &end, 10);
     if (end == p) break;
+    out_of_range = out_of_range || errno == ERANGE;
     field[got] = v;
     p = end;
   }
@@ -34,14 +56,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string_view line = bytes.rest();
 
   zumfuzz::Capture out, general;
-  const bool whole = zum::write_polygon_line(line, vert_total, norm_total, out.writer());
-  if (zum::write_general_polygon_line(line, vert_total, norm_total, general.writer()) != whole ||
-      general.text() != out.text())
+  bool held = false, general_held = false;
+  const bool whole = zum::write_polygon_line(line, vert_total, norm_total, out.writer(), held);
+  if (zum::write_general_polygon_line(line, vert_total, norm_total, general.writer(),
+                                      general_held) != whole ||
+      general.text() != out.text() || general_held != held)
     zumfuzz::fail("a fast path differs from the general rewrite", line);
 
   long long field[9] = {};
-  const int got = reference_fields(line, field);
+  bool out_of_range = false;
+  const int got = reference_fields(line, field, out_of_range);
   if (whole != (got == 9)) zumfuzz::fail("nine-integer verdict differs from strtoll", line);
+  if (held != out_of_range) zumfuzz::fail("held verdict differs from ERANGE", line);
   char flag[24];
   std::snprintf(flag, sizeof flag, "%" PRIx64, static_cast<std::uint64_t>(field[0]));
   std::string expected = flag;

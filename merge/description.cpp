@@ -33,7 +33,14 @@ struct DescriptionMerge {
   void unopened_file(Keyword, const std::string& name, int error, const ModelReader&) {
     report_open_failure(name, error);
   }
-  void texture_count(count_t ntex, const ModelReader&) { in.ntex = ntex; }
+  void texture_count(count_t ntex, bool held, const ModelReader& zum_in) {
+    in.ntex = ntex;
+    add_counts(run.tex_total, in.ntex, held);
+    if (held) {
+      report_held(zum_in.name(), zum_in.line_number());
+      in.ntex_held_line = zum_in.line_number();
+    }
+  }
   void texture(std::string_view name, const ModelReader&) {
     run.tex_tmp.out().line(name);
     ++run.tex_lines;

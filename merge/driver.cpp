@@ -90,6 +90,14 @@ void merge_input(const char* name, Run& run, const Notices& notices) {
   Input in;
   merge_description(zum_in, run, in);
   if (zum_in.failed()) run.read_failed = true;
+  if (!in.grp_counted) {
+    // The own group alone joins the group total: the description's last line read stands for
+    // it, told once even when that line is an NTEX= line told already.
+    bool held = false;
+    add_counts(run.grp_total, 1, held);
+    if (held && zum_in.line_number() != in.ntex_held_line)
+      report_held(zum_in.name(), zum_in.line_number());
+  }
   notices.new_group(in_base);
   add_own_group(run, in_base, in);
   add_to_totals(run, in);

@@ -1,5 +1,6 @@
 #include "merge/groups.h"
 
+#include "common/report.h"
 #include "merge/polylist.h"
 #include "model/groups.h"
 
@@ -13,8 +14,13 @@ struct GroupMerge {
   Input& in;
   Writer& out;
 
-  void count_line(std::string_view, const DeclaredCount& count, const ModelReader&) {
+  void count_line(std::string_view, const DeclaredCount& count, const ModelReader& grp_in) {
     in.ngrp = count.value;
+    // The input's own group joins the count too.
+    bool held = count.held;
+    add_counts(run.grp_total, add_counts(in.ngrp, 1, held), held);
+    if (held) report_held(grp_in.name(), grp_in.line_number());
+    in.grp_counted = true;
   }
   void header(std::string_view line, count_t, const ModelReader&) { out.line(line); }
   void index_line(std::string_view line, count_t, const ModelReader&) {

@@ -1,5 +1,6 @@
 #include "merge/materials.h"
 
+#include "common/report.h"
 #include "merge/polylist.h"
 #include "model/materials.h"
 
@@ -13,8 +14,11 @@ struct MaterialMerge {
   Input& in;
   Writer& out;
 
-  void count_line(std::string_view, const DeclaredCount& count, const ModelReader&) {
+  void count_line(std::string_view, const DeclaredCount& count, const ModelReader& mat_in) {
     in.nmat = count.value;
+    bool held = count.held;
+    add_counts(run.mat_total, in.nmat, held);
+    if (held) report_held(mat_in.name(), mat_in.line_number());
   }
   void record(std::string_view line, const ModelReader&) {
     rewrite_material(line, run.poly_total, run.tex_total, out);

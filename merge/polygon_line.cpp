@@ -189,15 +189,28 @@ bool write_plain_polygon_line(std::string_view line, count_t vert_total, count_t
   return true;
 }
 
-// The common polygon line: nine numbers of at most 18 digits whose shifted values fit 64 bits.
-// Writes it whole and returns true; returns false, having written nothing, for any other line.
+// The common polygon line: nine numbers of at most 18 digits whose shifted values fit 64 bits,
+// the flag perhaps in hexadecimal as a merge writes it. Writes it whole and returns true;
+// returns false, having written nothing, for any other line.
 bool write_usual_polygon_line(std::string_view line, count_t vert_total, count_t norm_total,
                               Writer& out) {
   count_t field[9];
   const char* p = line.data();
   const char* end = p + line.size();
-  for (count_t& f : field)
-    if (!read_short_int(p, end, f)) return false;
+  // A decimal flag ends at white space; anything else may be a flag in hexadecimal.
+  if (!read_short_int(p, end, field[0]) || (p < end && !is_space(*p))) {
+    std::size_t flag_end = 0;
+    bool held = false;
+    if (read_hex_flag(line, flag_end, field[0], held)) {
+      if (held) return false;
+      p = line.data() + flag_end;
+    } else {
+      p = line.data();
+      if (!read_short_int(p, end, field[0])) return false;
+    }
+  }
+  for (int k = 1; k < 9; ++k)
+    if (!read_short_int(p, end, field[k])) return false;
   return write_fields(field, vert_total, norm_total, out);
 }
 
@@ -205,11 +218,11 @@ bool write_usual_polygon_line(std::string_view line, count_t vert_total, count_t
 // Inline in write_polygon_line too, where the compiler then keeps the writer in a register
 // across the fast paths.
 inline bool write_general_line(std::string_view line, count_t vert_total, count_t norm_total,
-                               Writer& out) {
+                               Writer& out, bool& held) {
   // flag, four vertex indices, four normal indices
   count_t field[9] = {};
   std::size_t pos = 0;
-  int got = read_polygon_fields(line, pos, field);
+  int got = read_polygon_fields(line, pos, field, held);
   write_hex(out, field[0]);
   for (int k = 1; k < 9; ++k) {
     out.put(' ');
@@ -222,17 +235,18 @@ inline bool write_general_line(std::string_view line, count_t vert_total, count_
 }  // namespace
 
 bool write_general_polygon_line(std::string_view line, count_t vert_total, count_t norm_total,
-                                Writer& out) {
-  return write_general_line(line, vert_total, norm_total, out);
+                                Writer& out, bool& held) {
+  return write_general_line(line, vert_total, norm_total, out, held);
 }
 
-bool write_polygon_line(std::string_view line, count_t vert_total, count_t norm_total,
-                        Writer& out) {
+bool write_polygon_line(std::string_view line, count_t vert_total, count_t norm_total, Writer& out,
+                        bool& held) {
+  // Neither fast path takes a number that could be past the range.
   if constexpr (host_words) {
     if (write_plain_polygon_line(line, vert_total, norm_total, out)) return true;
   }
   if (write_usual_polygon_line(line, vert_total, norm_total, out)) return true;
-  return write_general_line(line, vert_total, norm_total, out);
+  return write_general_line(line, vert_total, norm_total, out, held);
 }
 
 }  // namespace zum

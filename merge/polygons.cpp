@@ -16,15 +16,25 @@ struct PolygonMerge {
   Run& run;
   Input& in;
 
-  void count_line(std::string_view, const PolygonCounts& c, const ModelReader&) {
+  void count_line(std::string_view, const PolygonCounts& c, const ModelReader& ply_in) {
     in.nvert = c.nvert;
     in.nnorm = c.nnorm;
     in.npoly = c.npoly;
+    // The totals these counts join head the merged file and shift every later input.
+    bool held = c.held;
+    add_counts(run.vert_total, in.nvert, held);
+    add_counts(run.norm_total, in.nnorm, held);
+    add_counts(run.poly_total, in.npoly, held);
+    if (held) report_held(ply_in.name(), ply_in.line_number());
   }
   void vertex(std::string_view line, const ModelReader&) { run.vert_tmp.out().line(line); }
   void normal(std::string_view line, const ModelReader&) { run.norm_tmp.out().line(line); }
   void polygon(std::string_view line, const ModelReader& ply_in) {
-    if (!write_polygon_line(line, run.vert_total, run.norm_total, run.poly_tmp.out())) {
+    bool held = false;
+    const bool nine =
+        write_polygon_line(line, run.vert_total, run.norm_total, run.poly_tmp.out(), held);
+    if (held) report_held(ply_in.name(), ply_in.line_number());
+    if (!nine) {
       report({ply_in.name(), ":", std::to_string(ply_in.line_number()),
               ": polygon line does not hold nine integers; the missing ones are written as 0"});
     }

@@ -21,6 +21,8 @@ struct Run {
 // The declared counts of the input being read; they reach the totals when it is done.
 struct Input {
   count_t nvert = 0, nnorm = 0, npoly = 0, nmat = 0, ngrp = 0, ntex = 0;
+  bool grp_counted = false;      // a group file's count line was read
+  long long ntex_held_line = 0;  // the last NTEX= line told as held at its limit
 };
 
 }  // namespace zum

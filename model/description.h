@@ -32,7 +32,9 @@ inline std::string_view keyword_value(std::string_view line, Keyword k) {
 //   visit.unopened_file(k, name, error, zum_in)
 //                                        one whose file can't be opened, with the system's
 //                                        error number: the reading stops
-//   visit.texture_count(ntex, zum_in)    NTEX=: its number, 0 without digits
+//   visit.texture_count(ntex, held, zum_in)
+//                                        NTEX=: its number, 0 without digits; `held` when it
+//                                        was past the 64-bit range and is held at its limit
 //   visit.texture(name, zum_in)          TEX[: the texture's name, after the line's first "="
 //   visit.texture_without_name(line, zum_in)
 //                                        TEX[ without "=": no texture
@@ -69,9 +71,12 @@ bool read_description(ModelReader& zum_in, Visitor& visit) {
         visit.file(k, file, zum_in);
         break;
       }
-      case Keyword::ntex:
-        visit.texture_count(leading_int(keyword_value(line, k), 0), zum_in);
+      case Keyword::ntex: {
+        bool held = false;
+        const count_t ntex = leading_int(keyword_value(line, k), 0, held);
+        visit.texture_count(ntex, held, zum_in);
         break;
+      }
       case Keyword::tex:
         if (const std::size_t eq = line.find('='); eq == std::string_view::npos)
           visit.texture_without_name(line, zum_in);

@@ -44,7 +44,7 @@ bool starts_with_keyword(std::string_view line, std::string_view keyword) {
 DeclaredCount read_count_line(std::string_view line) {
   DeclaredCount count;
   std::size_t pos = 0;
-  count.given = read_int(line, pos, count.value);
+  count.given = read_int(line, pos, count.value, count.held);
   return count;
 }
 

@@ -58,6 +58,7 @@ enum class Next { go_on, stop };
 struct DeclaredCount {
   count_t value = 0;   // the number the line begins with; 0 when it begins with none
   bool given = false;  // it began with a number
+  bool held = false;   // the number was past the 64-bit range and is held at its limit
 };
 DeclaredCount read_count_line(std::string_view line);
 

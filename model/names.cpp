@@ -31,8 +31,12 @@ void report_open_failure(std::string_view name, int error) {
 }
 
 std::string basename(std::string_view s) {
-  std::size_t dot = s.rfind('.');
-  return std::string(dot == std::string_view::npos ? s : s.substr(0, dot));
+  // A dot in a directory name (out.d/merged, ../up) is part of the directory, not an extension.
+  const std::size_t slash = s.rfind('/');
+  const std::size_t last_component = slash == std::string_view::npos ? 0 : slash + 1;
+  const std::size_t dot = s.rfind('.');
+  if (dot == std::string_view::npos || dot < last_component) return std::string(s);
+  return std::string(s.substr(0, dot));
 }
 
 std::string fullname(std::string_view org_name, const char* ext) {

@@ -53,12 +53,18 @@ std::string step_digits(std::string_view digits, int step) {
 }  // namespace
 
 count_t add_counts(count_t a, count_t b) {
-  count_t sum;
-  if (__builtin_add_overflow(a, b, &sum)) return a > 0 ? count_max : count_min;
-  return sum;
+  bool held = false;
+  return add_counts(a, b, held);
 }
 
-bool read_int(std::string_view s, std::size_t& pos, count_t& value) {
+count_t add_counts(count_t a, count_t b, bool& held) {
+  count_t sum;
+  if (!__builtin_add_overflow(a, b, &sum)) return sum;
+  held = true;
+  return a > 0 ? count_max : count_min;
+}
+
+bool read_int(std::string_view s, std::size_t& pos, count_t& value, bool& held) {
   std::size_t i = pos;
   while (i < s.size() && is_space(s[i])) ++i;
   bool negative = false;
@@ -76,15 +82,16 @@ bool read_int(std::string_view s, std::size_t& pos, count_t& value) {
       saturated = true;
     }
   }
+  if (saturated) held = true;
   value = v;
   pos = i;
   return true;
 }
 
-count_t leading_int(std::string_view s, count_t fallback) {
+count_t leading_int(std::string_view s, count_t fallback, bool& held) {
   std::size_t pos = 0;
   count_t v;
-  return read_int(s, pos, v) ? v : fallback;
+  return read_int(s, pos, v, held) ? v : fallback;
 }
 
 void write_int(Writer& out, count_t value) { out.advance(put_int(out.room(24), value)); }

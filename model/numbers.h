@@ -24,15 +24,28 @@ inline bool is_blank(std::string_view s) {
   return true;
 }
 
+// The sum, held at the limits of the range; `held` is set when it had to be, and left alone
+// otherwise, so that one flag gathers every number of a line.
 count_t add_counts(count_t a, count_t b);
+count_t add_counts(count_t a, count_t b, bool& held);
 
 // Converts an optionally signed decimal integer at `pos`, after white space, as the C
-// library's conversions do; values past the 64-bit range hold at its limits. On success `pos`
-// moves past the digits; with no digit there, nothing changes and the result is false.
-bool read_int(std::string_view s, std::size_t& pos, count_t& value);
+// library's conversions do; values past the 64-bit range hold at its limits, and then `held` is
+// set (it is never cleared). On success `pos` moves past the digits; with no digit there,
+// nothing changes and the result is false.
+bool read_int(std::string_view s, std::size_t& pos, count_t& value, bool& held);
+inline bool read_int(std::string_view s, std::size_t& pos, count_t& value) {
+  bool held = false;
+  return read_int(s, pos, value, held);
+}
 
-// The integer at the start of a line, or `fallback` when the line does not begin with one.
-count_t leading_int(std::string_view s, count_t fallback);
+// The integer at the start of a line, or `fallback` when the line does not begin with one;
+// `held` as for read_int.
+count_t leading_int(std::string_view s, count_t fallback, bool& held);
+inline count_t leading_int(std::string_view s, count_t fallback) {
+  bool held = false;
+  return leading_int(s, fallback, held);
+}
 
 // The eight decimal digits of `v`, below 10^8, leading zeros included, as the values 0 to 9 of
 // the bytes of a little-endian word, the first digit in its lowest byte: `v` split in halves of

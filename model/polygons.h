@@ -9,18 +9,28 @@
 namespace zum {
 
 // Reads the counts line: up to three integers, the numbers of vertices, normals and polygons.
-// Those the line doesn't give keep their values. Returns how many it gave.
-int read_polygon_counts(std::string_view line, count_t& nvert, count_t& nnorm, count_t& npoly);
+// Those the line doesn't give keep their values. Returns how many it gave; sets `held` when
+// one was past the 64-bit range.
+int read_polygon_counts(std::string_view line, count_t& nvert, count_t& nnorm, count_t& npoly,
+                        bool& held);
 
-// Reads the fields of a polygon line (flag, four vertex indices, four normal indices) as
-// decimal integers, from `pos` into field[got] onwards, as far as they go. Returns how many
-// fields hold a value now; `pos` ends after the last one read.
-int read_polygon_fields(std::string_view line, std::size_t& pos, count_t (&field)[9], int got = 0);
+// The flag at `pos` (after white space) when it is a word of hexadecimal digits holding at
+// least one letter a-f (either case), ended by white space, as the merge writes flags from 10
+// up: a 64-bit pattern, so that "ffffffffffffffff" is -1; past 16 digits it is held at all ones
+// and `held` is set. False, with `pos` unchanged, for any other first field.
+bool read_hex_flag(std::string_view line, std::size_t& pos, count_t& value, bool& held);
+
+// Reads the fields of a polygon line (flag, four vertex indices, four normal indices) from
+// `pos`, as far as they go. The indices, and a flag of digits, are decimal; a flag with a
+// letter is read by read_hex_flag. Returns how many fields were read; `pos` ends after the last
+// one. Sets `held` when a field was past the 64-bit range.
+int read_polygon_fields(std::string_view line, std::size_t& pos, count_t (&field)[9], bool& held);
 
 // The declared counts, as the counts line gives them; those it doesn't give are 0.
 struct PolygonCounts {
   count_t nvert = 0, nnorm = 0, npoly = 0;
-  int given = 0;  // how many the counts line gave
+  int given = 0;      // how many the counts line gave
+  bool held = false;  // one was past the 64-bit range and is held at its limit
 };
 
 // What read_polygon_file found.
@@ -46,7 +56,7 @@ PolygonFileLines read_polygon_file(ModelReader& ply_in, Visitor& visit) {
   std::string_view line;
   while (ply_in.next(line)) {
     if (virgin) {
-      c.given = read_polygon_counts(line, c.nvert, c.nnorm, c.npoly);
+      c.given = read_polygon_counts(line, c.nvert, c.nnorm, c.npoly, c.held);
       virgin = false;
       visit.count_line(line, c, ply_in);
     } else if (vert_cnt < c.nvert) {

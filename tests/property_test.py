@@ -6,7 +6,8 @@
 Each run makes one to five random valid models (every declared count equals the lines present,
 every index points inside its list) and merges them. The four outputs must hold every record of
 every input exactly once, in input order, with exactly the shifted indices, each input's own
-group after its groups, and headers that sum the declared counts. With --zumcheck, the validator
+group after its groups, and headers that sum the declared counts; merged again alone, the merged
+model must come back unchanged but for flags written as digits alone. With --zumcheck, the validator
 must accept every input made consistent (most are; the others use what the merge carries over but
 the validator reports) and every merge of consistent inputs alone. The models are seeded: a failure names the run that
 reproduces it.
@@ -245,14 +246,38 @@ def first_difference(got, expected):
     return f"expected {len(expected_lines)} lines, got {len(got_lines)}"
 
 
+def merge_again(zumcat, workdir, env, out):
+    """The merged model merged alone: its polygon file comes back unchanged, but for flags that
+    the merge wrote as digits alone from 10 up, which are read in decimal (16, written 10, comes
+    back as a); no message."""
+    proc = subprocess.run([zumcat, "-o", "again", out + ".zum"], cwd=workdir, env=env,
+                          capture_output=True, stdin=subprocess.DEVNULL, timeout=60)
+    problems = []
+    if proc.returncode != 0 or proc.stderr.count(b"\n") != 1:
+        problems.append(f"merged again: status {proc.returncode}, {proc.stderr!r}")
+    with open(os.path.join(workdir, out + ".ply"), newline="") as f:
+        lines = f.read().split("\n")
+    at = lines.index("# Polygon") + 1
+    for k in range(at, len(lines) - 1):
+        flag, rest = lines[k].split(" ", 1)
+        if flag.isdigit() and int(flag) >= 10:
+            lines[k] = format(int(flag), "x") + " " + rest
+    with open(os.path.join(workdir, "again.ply"), newline="") as f:
+        got = f.read()
+    if got != "\n".join(lines):
+        problems.append(f"again.ply: {first_difference(got, chr(10).join(lines))}")
+    return problems
+
+
 def one_run(zumcat, zumcheck, rng, root, run):
     workdir = os.path.join(root, f"run{run}")
     os.makedirs(os.path.join(workdir, "parts"))
+    os.makedirs(os.path.join(workdir, "parts.v2"))  # a dot in a directory is no extension
     tmpdir = os.path.join(root, "scratch")
     os.makedirs(tmpdir, exist_ok=True)
     models = []
     for k in range(rng.randrange(1, 6)):
-        base = rng.choice(["", "", "parts/"]) + f"m{k}"
+        base = rng.choice(["", "", "parts/", "parts.v2/"]) + f"m{k}"
         models.append(make_model(rng, base))
     if len(models) > 1 and rng.random() < 0.1:
         models.append(models[0])  # the same input twice: read twice, shifted the second time
@@ -261,7 +286,7 @@ def one_run(zumcat, zumcheck, rng, root, run):
             with open(os.path.join(workdir, name), "w", newline="") as f:
                 f.write(text)
     verbose = rng.random() < 0.3
-    out = rng.choice(["out", "merged", "parts/merged"])
+    out = rng.choice(["out", "merged", "parts/merged", "parts.v2/merged"])
     args = [zumcat] + (["-v"] if verbose else []) + ["-o", out] + [m.base + ".zum" for m in models]
     env = dict(os.environ, LC_ALL="C", TMPDIR=tmpdir)
     proc = subprocess.run(args, cwd=workdir, env=env, capture_output=True,
@@ -289,6 +314,8 @@ def one_run(zumcat, zumcheck, rng, root, run):
             continue
         if got != expected:
             problems.append(f"{name}: {first_difference(got, expected)}")
+    if not problems:
+        problems += merge_again(zumcat, workdir, env, out)
     checked = False
     if zumcheck and not problems:
         def check(name):

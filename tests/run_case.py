@@ -5,6 +5,8 @@ A case is a folder:
   args             the command-line words after the program name, one per line
   env              optional KEY=VALUE lines added to the environment (TMPDIR relative to the
                    working directory)
+  cwd              optional: a folder of in/ to run in, so that names such as ../out stay in the
+                   working directory
   in/              the files the run starts with, copied into a fresh working directory
   expected/status  the exit status
   expected/stdout  standard output (absent: empty)
@@ -64,7 +66,8 @@ def main():
             if "=" in line:
                 key, value = line.split("=", 1)
                 env[key] = os.path.join(work, value) if key == "TMPDIR" else value
-        run = subprocess.run([zumcat] + args, cwd=work, env=env, capture_output=True, timeout=120)
+        start = os.path.join(work, read(os.path.join(case, "cwd")).decode().strip())
+        run = subprocess.run([zumcat] + args, cwd=start, env=env, capture_output=True, timeout=120)
 
         lines = run.stderr.split(b"\n", 1)
         failures = []

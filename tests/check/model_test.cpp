@@ -125,6 +125,51 @@ const Case kCases[] = {
      "a.ply:11: polygon line holds text after its nine integers\n"
      "a.ply:12: polygon line holds text after its nine integers\n"
      "a.ply:14: polygon line does not hold nine integers\n"},
+    {"flags_read_as_the_merge_reads_them",
+     {{"a.ply",
+       "4 2 8\n0 0 0\n1 0 0\n1 1 0\n0 1 0\n0 0 1\n0 0 -1\n"
+       "C 0 1 2 3 0 0 0 0\n"                 // hexadecimal, either case
+       "1a\t0 1 2 3 0 0 0 0\n"               // ended by any white space
+       "ffffffffffffffff 0 1 2 3 0 0 0 0\n"  // -1 as the merge writes it
+       "10 0 1 2 3 0 0 0 0\n"                // digits alone: decimal
+       "1x 0 1 2 3 0 0 0 0\n"                // not hexadecimal digits
+       "0x1f 0 1 2 3 0 0 0 0\n"
+       "-c 0 1 2 3 0 0 0 0\n"
+       "c\n"},  // not ended by white space
+      {"a.mat", "0\n"},
+      {"a.grp", "0\n"}},
+     "a.ply:12: polygon line does not hold nine integers\n"
+     "a.ply:13: polygon line does not hold nine integers\n"
+     "a.ply:14: polygon line does not hold nine integers\n"
+     "a.ply:15: polygon line does not hold nine integers\n"},
+    {"numbers_past_the_64_bit_range_in_the_polygon_file",
+     {{"a.ply",
+       "4 2 99999999999999999999\n0 0 0\n1 0 0\n1 1 0\n0 1 0\n0 0 1\n0 0 -1\n"
+       "0 0 1 2 3 0 0 0 0\n"
+       "0 0 1 2 99999999999999999999 0 0 -99999999999999999999 0\n"  // one report a line
+       "1ffffffffffffffff 0 1 2 3 0 0 0 0\n"                         // a 17th hexadecimal digit
+       "9223372036854775807 0 1 2 3 0 0 0 0\n"},                     // the limit itself fits
+      {"a.mat", "0\n"},
+      {"a.grp", "0\n"}},
+     "a.ply:1: number past the 64-bit range; the merge holds it at its limit\n"
+     "a.ply:9: number past the 64-bit range; the merge holds it at its limit\n"
+     "a.ply:9: vertex index 9223372036854775807 outside the vertex list (4 vertices)\n"
+     "a.ply:9: normal index -9223372036854775808 outside the normal list (2 normals)\n"
+     "a.ply:10: number past the 64-bit range; the merge holds it at its limit\n"
+     "a.ply:1: declares 9223372036854775807 polygons, but the file holds 4\n"},
+    {"numbers_past_the_64_bit_range_in_counts_and_ntex",
+     {{"a.zum",
+       "@ZUM940102\nPLY=a.ply\nMAT=a.mat\nGRP=a.grp\n\n# textures\nNTEX=-99999999999999999999\n"
+       "TEX[0]=wood.tga\nTEX[1]=stone.tga\n"},
+      {"a.mat", "# the count\n+99999999999999999999 materials\n0 0 A K\n"},
+      // With the model's own group the merged count would pass the range.
+      {"a.grp", "9223372036854775807\ntop 1 1\n0\n"}},
+     "a.zum:7: number past the 64-bit range; the merge holds it at its limit\n"
+     "a.zum:7: NTEX= declares -9223372036854775808 textures, but the model lists 2\n"
+     "a.mat:2: number past the 64-bit range; the merge holds it at its limit\n"
+     "a.mat:2: declares 9223372036854775807 materials, but the file holds 1\n"
+     "a.grp:1: number past the 64-bit range; the merge holds it at its limit\n"
+     "a.grp:1: declares 9223372036854775807 groups, but the file holds 1\n"},
 
     // The material file.
     {"count_lines_missing_or_not_numbers",
@@ -192,6 +237,18 @@ const Case kCases[] = {
      "a.grp:7: range 2-0 ends below its start\n"
      "a.grp:9: polygon 3 outside the polygon list (3 polygons)\n"
      "a.grp:9: range 3-2 ends below its start\n"},
+    // A range that runs backwards is reported on its index line: t-(t-1) is the empty range
+    // only as the sole index line of a group declaring no polygon, as the merge writes it.
+    {"backward_ranges_on_their_index_lines",
+     {{"a.grp", "4\nback 1 2\n1-0\ncounted 1 1\n2-1\ntwo 2 0\n1-0\n0--1\nfirst 1 0\n0--1\n"}},
+     "a.grp:3: range 1-0 ends below its start\n"
+     "a.grp:2: group header declares 2 polygons, but its index lines name 0\n"
+     "a.grp:5: range 2-1 ends below its start\n"
+     "a.grp:4: group header declares 1 polygon, but its index lines name 0\n"
+     "a.grp:7: range 1-0 ends below its start\n"
+     "a.grp:8: polygon list ends in \"-\"\n"
+     "a.grp:8: index line holds text after its polygon list\n"
+     "a.grp:6: group header declares 0 polygons, but its index lines name 1\n"},
     {"group_count_line",
      {{"a.grp", "1\ntop 1 1\n0\nrest 2 2\n1-1\n2\n"}},
      "a.grp:1: declares 1 group, but the file holds 2\n"},
@@ -252,6 +309,15 @@ TEST_F(InTempDir, NamesAreTheMergesNames) {
   // a.grp is not the one beside the description.
   EXPECT_EQ(check_model("models/a.txt", problems), Verdict::problems);
   EXPECT_EQ(report, "models/a.zum:4: can't open group file 'a.grp': No such file or directory");
+
+  // A dot in a directory name is no extension: m.v2/a opens m.v2/a.zum.
+  std::filesystem::create_directory("m.v2");
+  for (const auto& [name, text] : kGood) write("m.v2/" + name, text);
+  write("m.v2/a.zum",
+        "PLY=m.v2/a.ply\nMAT=m.v2/a.mat\nGRP=m.v2/a.grp\nNTEX=2\nTEX[0]=w.tga\nTEX[1]=s.tga\n");
+  report.clear();
+  EXPECT_EQ(check_model("m.v2/a", problems), Verdict::consistent);
+  EXPECT_EQ(report, "");
 }
 
 TEST_F(InTempDir, DescriptionFileThatCantBeReadIsNoReport) {

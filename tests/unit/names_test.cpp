@@ -5,7 +5,7 @@
 namespace zum {
 namespace {
 
-TEST(Names, BasenameDropsFromTheLastDot) {
+TEST(Names, BasenameDropsFromTheLastDotOfTheLastComponent) {
   const struct {
     const char* name;
     const char* base;
@@ -14,11 +14,21 @@ TEST(Names, BasenameDropsFromTheLastDot) {
       {"a.b.zum", "a.b"},
       {"cube", "cube"},
       {"models/cube.zum", "models/cube"},
-      // The search covers directory parts too.
-      {"../models/cube", "."},
-      {"dir.old/cube", "dir"},
       {"", ""},
       {".zum", ""},
+      {".hidden", ""},
+      {"x.y", "x"},
+      // A dot in a directory part is never a cut.
+      {"../models/cube", "../models/cube"},
+      {"../up", "../up"},
+      {"dir.old/cube", "dir.old/cube"},
+      {"out.d/merged", "out.d/merged"},
+      {"out.d/x.zum", "out.d/x"},
+      {"m.v2/cube.v3.zum", "m.v2/cube.v3"},
+      {"a.b/c.d/e", "a.b/c.d/e"},
+      {"dir/.zum", "dir/"},
+      {"out.d/", "out.d/"},
+      {"/abs.dir/m.zum", "/abs.dir/m"},
   };
   for (const auto& row : rows) EXPECT_EQ(basename(row.name), row.base) << row.name;
 }

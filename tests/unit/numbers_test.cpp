@@ -47,17 +47,35 @@ TEST(Numbers, ReadIntConvertsLikeTheCLibrary) {
   for (const auto& row : rows) {
     std::size_t pos = 0;
     count_t value = 0;
-    EXPECT_EQ(read_int(row.text, pos, value), row.read) << row.text;
+    bool held = false;
+    EXPECT_EQ(read_int(row.text, pos, value, held), row.read) << row.text;
     EXPECT_EQ(value, row.value) << row.text;
     EXPECT_EQ(pos, row.end) << row.text;
+    // Held exactly when the digits are past the range; the limits themselves fit.
+    EXPECT_EQ(held,
+              std::string_view(row.text).find("99999999999999999999") != std::string_view::npos)
+        << row.text;
   }
   EXPECT_EQ(leading_int("x", 5), 5);
+  bool held = false;
+  EXPECT_EQ(leading_int("9223372036854775807 x", 5, held), max);
+  EXPECT_FALSE(held);
+  EXPECT_EQ(leading_int("9223372036854775808", 5, held), max);
+  EXPECT_TRUE(held);
 }
 
 TEST(Numbers, TotalsHoldAtTheLimits) {
   EXPECT_EQ(add_counts(max, 1), max);
   EXPECT_EQ(add_counts(min, -1), min);
   EXPECT_EQ(add_counts(2, -3), -1);
+  bool held = false;
+  EXPECT_EQ(add_counts(max - 1, 1, held), max);
+  EXPECT_EQ(add_counts(min, max, held), -1);
+  EXPECT_FALSE(held);
+  EXPECT_EQ(add_counts(min + 1, -2, held), min);
+  EXPECT_TRUE(held);
+  EXPECT_EQ(add_counts(0, 0, held), 0);
+  EXPECT_TRUE(held);  // never cleared: one flag gathers a line's numbers
 }
 
 TEST(Numbers, ShiftedDigitsAreExactWithoutLeadingZeros) {

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <charconv>
 #include <cstdint>
 #include <limits>
 #include <string>
@@ -19,12 +20,14 @@ using testing::Capture;
 constexpr count_t kMax = std::numeric_limits<count_t>::max();
 constexpr count_t kMin = std::numeric_limits<count_t>::min();
 
-// What `rewrite` writes for the line, then whether it read nine integers.
-std::string Rewritten(bool (*rewrite)(std::string_view, count_t, count_t, Writer&),
+// What `rewrite` writes for the line, then whether it read nine integers, and whether one was
+// held at its limit.
+std::string Rewritten(bool (*rewrite)(std::string_view, count_t, count_t, Writer&, bool&),
                       std::string_view line, count_t vert_total, count_t norm_total) {
   Capture c;
-  const bool complete = rewrite(line, vert_total, norm_total, c.out);
-  return c.text() + (complete ? "complete" : "short");
+  bool held = false;
+  const bool complete = rewrite(line, vert_total, norm_total, c.out, held);
+  return c.text() + (complete ? "complete" : "short") + (held ? " held" : "");
 }
 
 std::string GeneralPolygonLine(std::string_view line, count_t vert_total, count_t norm_total) {
@@ -41,28 +44,52 @@ TEST(PolygonLine, ShiftsIndicesAndWritesTheFlagInHexadecimal) {
     count_t vert_total, norm_total;
     const char* out;
     bool whole;
+    bool held = false;
   } rows[] = {
       {"12 0 1 2 3 0 1 2 3", 8, 6, "c 8 9 10 11 6 7 8 9\n", true},
       {"12 0 1 2 3 0 1 2 3", 0, 0, "c 0 1 2 3 0 1 2 3\n", true},
       {"255  -1\t2 3 4   5 6 7 8 extra", 1, 1, "ff 0 3 4 5 6 7 8 9\n", true},
       {"-1 0 0 0 0 0 0 0 0", 0, 0, "ffffffffffffffff 0 0 0 0 0 0 0 0\n", true},
       {"3000000000 2147483647 0 0 0 0 0 0 0", 1, 0, "b2d05e00 2147483648 1 1 1 0 0 0 0\n", true},
+      // A flag an earlier merge wrote with a letter is read back in hexadecimal.
+      {"c 8 9 10 11 6 7 8 9", 5, 5, "c 13 14 15 16 11 12 13 14\n", true},
+      {"1C\t0 0 0 0 0 0 0 0", 0, 0, "1c 0 0 0 0 0 0 0 0\n", true},
+      {"ffffffffffffffff 0 0 0 0 0 0 0 0", 0, 0, "ffffffffffffffff 0 0 0 0 0 0 0 0\n", true},
+      {"000b2d05e00 0 0 0 0 0 0 0 0", 0, 0, "b2d05e00 0 0 0 0 0 0 0 0\n", true},
+      // Digits alone stay decimal: sixteen written as 10 comes back as ten.
+      {"10 0 0 0 0 0 0 0 0", 0, 0, "a 0 0 0 0 0 0 0 0\n", true},
       // Fields that could not be read are 0, never left over from an earlier line.
-      {"c 8 9 10 11 6 7 8 9", 5, 5, "0 5 5 5 5 5 5 5 5\n", false},
+      {"g 8 9 10 11 6 7 8 9", 5, 5, "0 5 5 5 5 5 5 5 5\n", false},
+      {"1x 8 9 10 11 6 7 8 9", 5, 5, "1 5 5 5 5 5 5 5 5\n", false},
+      {"0x1f 8 9 10 11 6 7 8 9", 5, 5, "0 5 5 5 5 5 5 5 5\n", false},
+      {"c", 0, 0, "0 0 0 0 0 0 0 0 0\n", false},
       {"1 2 3", 0, 0, "1 2 3 0 0 0 0 0 0\n", false},
       {"1 2 x 4 5 6 7 8 9", 0, 0, "1 2 0 0 0 0 0 0 0\n", false},
+      // Fields past the 64-bit range are held at its limits and told.
+      {"99999999999999999999 0 0 0 0 0 0 0 0", 0, 0, "7fffffffffffffff 0 0 0 0 0 0 0 0\n", true,
+       true},
+      {"1ffffffffffffffff 0 0 0 0 0 0 0 0", 0, 0, "ffffffffffffffff 0 0 0 0 0 0 0 0\n", true, true},
+      {"0 -99999999999999999999 0 0 0 0 0 0 0", 1, 0, "0 -9223372036854775807 1 1 1 0 0 0 0\n",
+       true, true},
+      {"0 9223372036854775808 x", 0, 0, "0 9223372036854775807 0 0 0 0 0 0 0\n", false, true},
   };
   for (const auto& row : rows) {
-    EXPECT_EQ(PolygonLine(row.in, row.vert_total, row.norm_total),
-              std::string(row.out) + (row.whole ? "complete" : "short"))
+    Capture c;
+    bool held = false;
+    EXPECT_EQ(write_polygon_line(row.in, row.vert_total, row.norm_total, c.out, held), row.whole)
         << row.in;
+    EXPECT_EQ(c.text(), row.out) << row.in;
+    EXPECT_EQ(held, row.held) << row.in;
   }
 }
 
 TEST(PolygonLine, ShiftPastTheLimitsStaysExact) {
   Capture c;
-  write_polygon_line("0 9223372036854775807 0 0 0 0 0 0 -9223372036854775808", 10, -10, c.out);
+  bool held = false;
+  write_polygon_line("0 9223372036854775807 0 0 0 0 0 0 -9223372036854775808", 10, -10, c.out,
+                     held);
   EXPECT_EQ(c.text(), "0 9223372036854775817 10 10 10 -10 -10 -10 -9223372036854775818\n");
+  EXPECT_FALSE(held);  // the values read fit; the shift is exact
 }
 
 TEST(WritePolygonLine, UsualAndUnusualLinesAsTheGeneralPath) {
@@ -108,6 +135,31 @@ TEST(WritePolygonLine, UsualAndUnusualLinesAsTheGeneralPath) {
       "1 2 3 4 5 6 7 8 \xb9",
       "1 2 3 4 5 6 7 8 /",
       "1 2 3 4 5 6 7 8 :",
+      // Flags written by an earlier merge: hexadecimal words with a letter, ended by white space.
+      "c 0 1 2 3 0 1 2 3",
+      "ff 1000000 1000001 1001001 1001000 500000 500001 500000 500002",
+      "1c\t12345678 23456789 34567890 45678901 1 2 3 4",
+      "FfA0 1 2 3 4 5 6 7 8",
+      "ffffffffffffffff 1 2 3 4 5 6 7 8",
+      "0000000000000000000000000a 1 2 3 4 5 6 7 8",
+      "1ffffffffffffffff 1 2 3 4 5 6 7 8",
+      "e 99999999999999999999 2 3 4 5 6 7 8",
+      "a 1 2 3 4 5 6 7 8 9",
+      "a 1 2 3 4 5 6 7",
+      "a\r1 2 3 4 5 6 7 8",
+      "   b 1 2 3 4 5 6 7 8",
+      "c 1 2 3 4 5 6 7 " + std::string(48, '6'),
+      // Words that are not such a flag: the decimal reading stops in them.
+      "c",
+      std::string("c") + '\0' + " 1 2 3 4 5 6 7 8",
+      "g 1 2 3 4 5 6 7 8",
+      "1x 1 2 3 4 5 6 7 8",
+      "0x1f 1 2 3 4 5 6 7 8",
+      "-c 1 2 3 4 5 6 7 8",
+      "+a 1 2 3 4 5 6 7 8",
+      "c- 1 2 3 4 5 6 7 8",
+      "1 c 2 3 4 5 6 7 8",
+      "10 1 2 3 4 5 6 7 8",
   };
   const std::vector<std::pair<count_t, count_t>> offsets = {
       {0, 0}, {8, 6}, {12345678, 6172839}, {kMax, 1}, {kMax - 100, kMin + 100}, {-3, -4}};
@@ -120,8 +172,9 @@ TEST(WritePolygonLine, UsualAndUnusualLinesAsTheGeneralPath) {
 }
 
 TEST(WritePolygonLine, RandomPlainLinesAsTheGeneralPath) {
-  // Digits and blanks alone, numbers of up to 8 digits (some with leading zeros, some all
-  // nines, to carry) and offsets of up to 8 digits: the decimal addition and its limits.
+  // Digits and blanks alone (but for some flags), numbers of up to 8 digits (some with leading
+  // zeros, some all nines, to carry) and offsets of up to 8 digits: the decimal addition and its
+  // limits.
   std::uint64_t s = 0x9E3779B97F4A7C15ULL;
   auto next = [&s](std::uint64_t n) {
     s ^= s << 13, s ^= s >> 7, s ^= s << 17;
@@ -151,10 +204,16 @@ TEST(WritePolygonLine, RandomPlainLinesAsTheGeneralPath) {
         return static_cast<count_t>(next(std::uint64_t{1} << (1 + next(27))));
     }
   };
+  // Now and then a flag in hexadecimal, as a merge writes it: letters take the general path.
+  auto flag = [&]() -> std::string {
+    if (next(8) != 0) return number();
+    char text[20];
+    const std::uint64_t v = next(std::uint64_t{1} << (1 + next(40)));
+    return std::string(text, std::to_chars(text, text + 20, v, 16).ptr) + "a";
+  };
   for (int i = 0; i < 20000; ++i) {
-    std::string line;
-    for (int k = 0; k < 9; ++k)
-      line += (k > 0 ? std::string(1 + (next(8) == 0), ' ') : "") + number();
+    std::string line = flag();
+    for (int k = 1; k < 9; ++k) line += std::string(1 + (next(8) == 0), ' ') + number();
     const count_t v = offset(), n = offset();
     ASSERT_EQ(PolygonLine(line, v, n), GeneralPolygonLine(line, v, n))
         << '"' << line << "\" + " << v << ", " << n;
