@@ -12,6 +12,7 @@ import os
 import random
 import re
 import resource
+import shlex
 import shutil
 import signal
 import subprocess
@@ -19,6 +20,9 @@ import sys
 import tempfile
 import time
 import traceback
+
+# A cross build's programs run under its emulator, named here (as ctest sets it); empty: directly.
+EMULATOR = shlex.split(os.environ.get("ZUMCAT_EMULATOR", ""))
 
 ZUMCAT = None
 CASES = []
@@ -84,9 +88,9 @@ class Dir:
     def run(self, *args, tmpdir=None, preexec=None, stdout=subprocess.PIPE, exe=None,
             timeout=120):
         """Runs zumcat; returns (status, stdout, stderr after the banner line)."""
-        proc = subprocess.run([exe or ZUMCAT, *args], cwd=self.path, env=self.env(tmpdir),
-                              stdin=subprocess.DEVNULL, stdout=stdout, stderr=subprocess.PIPE,
-                              timeout=timeout, preexec_fn=preexec)
+        proc = subprocess.run([*EMULATOR, exe or ZUMCAT, *args], cwd=self.path,
+                              env=self.env(tmpdir), stdin=subprocess.DEVNULL, stdout=stdout,
+                              stderr=subprocess.PIPE, timeout=timeout, preexec_fn=preexec)
         check(proc.returncode >= 0, f"zumcat died of signal {-proc.returncode}: "
                                     f"{proc.stderr.decode(errors='replace')[-2000:]}")
         banner, _, rest = proc.stderr.partition(b"\n")
@@ -456,7 +460,7 @@ def open_fifo(path, flags):
 def kill_in_the_middle(d, args, bring_to_the_middle):
     """Starts zumcat, lets `bring_to_the_middle` block it halfway through the merge, checks that
     its scratch files are open but nameless, and kills it with SIGKILL."""
-    proc = subprocess.Popen([ZUMCAT, *args], cwd=d.path, env=d.env(),
+    proc = subprocess.Popen([*EMULATOR, ZUMCAT, *args], cwd=d.path, env=d.env(),
                             stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
                             stderr=subprocess.DEVNULL)
     try:

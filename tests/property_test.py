@@ -14,10 +14,14 @@ reproduces it.
 import argparse
 import os
 import random
+import shlex
 import shutil
 import subprocess
 import sys
 import tempfile
+
+# A cross build's programs run under its emulator, named here (as ctest sets it); empty: directly.
+EMULATOR = shlex.split(os.environ.get("ZUMCAT_EMULATOR", ""))
 
 
 class Model:
@@ -262,7 +266,8 @@ def one_run(zumcat, zumcheck, rng, root, run):
                 f.write(text)
     verbose = rng.random() < 0.3
     out = rng.choice(["out", "merged", "parts/merged"])
-    args = [zumcat] + (["-v"] if verbose else []) + ["-o", out] + [m.base + ".zum" for m in models]
+    args = (EMULATOR + [zumcat] + (["-v"] if verbose else []) + ["-o", out] +
+            [m.base + ".zum" for m in models])
     env = dict(os.environ, LC_ALL="C", TMPDIR=tmpdir)
     proc = subprocess.run(args, cwd=workdir, env=env, capture_output=True,
                           stdin=subprocess.DEVNULL, timeout=60)
@@ -292,8 +297,9 @@ def one_run(zumcat, zumcheck, rng, root, run):
     checked = False
     if zumcheck and not problems:
         def check(name):
-            return subprocess.run([zumcheck, name], cwd=workdir, env=env, capture_output=True,
-                                  text=True, stdin=subprocess.DEVNULL, timeout=60)
+            return subprocess.run(EMULATOR + [zumcheck, name], cwd=workdir, env=env,
+                                  capture_output=True, text=True, stdin=subprocess.DEVNULL,
+                                  timeout=60)
         # The checker must accept every consistent input, and then their merge too.
         for m in models:
             if m.consistent and (result := check(m.base + ".zum")).returncode != 0:

@@ -16,10 +16,14 @@ files, byte for byte; the scratch directory must be empty. With ZUMCAT_UPDATE_CA
 expected folder is rewritten from what the run produced, for review before committing.
 """
 import os
+import shlex
 import shutil
 import subprocess
 import sys
 import tempfile
+
+# A cross build's programs run under its emulator, named here (as ctest sets it); empty: directly.
+EMULATOR = shlex.split(os.environ.get("ZUMCAT_EMULATOR", ""))
 
 
 def tree(root):
@@ -64,7 +68,8 @@ def main():
             if "=" in line:
                 key, value = line.split("=", 1)
                 env[key] = os.path.join(work, value) if key == "TMPDIR" else value
-        run = subprocess.run([zumcat] + args, cwd=work, env=env, capture_output=True, timeout=120)
+        run = subprocess.run(EMULATOR + [zumcat] + args, cwd=work, env=env, capture_output=True,
+                             timeout=120)
 
         lines = run.stderr.split(b"\n", 1)
         failures = []
