@@ -67,7 +67,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   char dir[] = "/tmp/zumfuzz-model-XXXXXX";
   if (::mkdtemp(dir) == nullptr) zumfuzz::fail("mkdtemp");
   top = dir;
-  if (::mkdir((top + "/model").c_str(), 0700) != 0 || ::mkdir((top + "/scratch").c_str(), 0700) != 0)
+  if (::mkdir((top + "/model").c_str(), 0700) != 0 ||
+      ::mkdir((top + "/scratch").c_str(), 0700) != 0)
     zumfuzz::fail("mkdir");
   if (::chdir((top + "/model").c_str()) != 0) zumfuzz::fail("chdir");
   ::setenv("TMPDIR", (top + "/scratch").c_str(), 1);

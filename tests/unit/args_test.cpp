@@ -1,9 +1,10 @@
+#include "common/args.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "common/args.h"
 #include "temp_dir.h"
 
 namespace zum {
@@ -35,7 +36,8 @@ TEST(ExpandArgs, ReplacesArgumentFilesInPlace) {
             (std::vector<std::string>{"zumcat", "a.zum", "b.zum", "-v", "c.zum", "e.zum", "x.zum\r",
                                       "y#z.zum\r", "a.zum", "b.zum", "-v", "c.zum"}));
   // Argument files do not nest; options are not looked at during the expansion.
-  EXPECT_EQ(expand({"zumcat", "-o", nested}), (std::vector<std::string>{"zumcat", "-o", "list.arg"}));
+  EXPECT_EQ(expand({"zumcat", "-o", nested}),
+            (std::vector<std::string>{"zumcat", "-o", "list.arg"}));
 }
 
 TEST(ExpandArgs, LongLinesAreNeverSplit) {

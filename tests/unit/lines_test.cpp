@@ -1,10 +1,11 @@
+#include "merge/lines.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 #include <utility>
 #include <vector>
 
-#include "merge/lines.h"
 #include "temp_dir.h"
 
 namespace zum {
@@ -34,8 +35,7 @@ TEST(LineRule, SkipsWhiteSpaceCommentsAndVersionLines) {
 
 TEST(LineRule, KeepsCarriageReturnsAndBytesInsideLines) {
   EXPECT_EQ(data_lines("a\r\nb\r\n"), (Lines{{"a\r", 1}, {"b\r", 2}}));
-  EXPECT_EQ(data_lines(std::string("a\0b\n\0skipped\n", 13)),
-            (Lines{{std::string("a\0b", 3), 1}}));
+  EXPECT_EQ(data_lines(std::string("a\0b\n\0skipped\n", 13)), (Lines{{std::string("a\0b", 3), 1}}));
 }
 
 TEST(LineRule, FilesWithoutDataLines) {

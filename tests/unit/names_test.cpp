@@ -1,6 +1,6 @@
-#include <gtest/gtest.h>
-
 #include "merge/names.h"
+
+#include <gtest/gtest.h>
 
 namespace zum {
 namespace {
@@ -10,10 +10,15 @@ TEST(Names, BasenameDropsFromTheLastDot) {
     const char* name;
     const char* base;
   } rows[] = {
-      {"model.zum", "model"},   {"a.b.zum", "a.b"}, {"cube", "cube"},
+      {"model.zum", "model"},
+      {"a.b.zum", "a.b"},
+      {"cube", "cube"},
       {"models/cube.zum", "models/cube"},
       // The search covers directory parts too.
-      {"../models/cube", "."},  {"dir.old/cube", "dir"}, {"", ""}, {".zum", ""},
+      {"../models/cube", "."},
+      {"dir.old/cube", "dir"},
+      {"", ""},
+      {".zum", ""},
   };
   for (const auto& row : rows) EXPECT_EQ(basename(row.name), row.base) << row.name;
 }

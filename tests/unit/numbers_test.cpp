@@ -1,10 +1,11 @@
+#include "merge/numbers.h"
+
 #include <gtest/gtest.h>
 
 #include <limits>
 #include <string>
 
 #include "capture.h"
-#include "merge/numbers.h"
 
 namespace zum {
 namespace {
@@ -20,10 +21,16 @@ TEST(Numbers, ReadIntConvertsLikeTheCLibrary) {
     count_t value;
     std::size_t end;
   } rows[] = {
-      {"42", true, 42, 2},     {" \t-7x", true, -7, 4},  {"+3", true, 3, 2},
-      {"x1", false, 0, 0},     {"-", false, 0, 0},       {"", false, 0, 0},
-      {"- 1", false, 0, 0},    {"99999999999999999999", true, max, 20},
-      {"-9223372036854775808", true, min, 20}, {"-99999999999999999999", true, min, 21},
+      {"42", true, 42, 2},
+      {" \t-7x", true, -7, 4},
+      {"+3", true, 3, 2},
+      {"x1", false, 0, 0},
+      {"-", false, 0, 0},
+      {"", false, 0, 0},
+      {"- 1", false, 0, 0},
+      {"99999999999999999999", true, max, 20},
+      {"-9223372036854775808", true, min, 20},
+      {"-99999999999999999999", true, min, 21},
   };
   for (const auto& row : rows) {
     std::size_t pos = 0;

@@ -131,9 +131,12 @@ TEST(GroupHeader, IndexLineCountIsTheSecondToLastNumber) {
     const char* header;
     count_t count;
   } rows[] = {
-      {"wheel 2 6", 2},     {"wheel\t2\t6\r", 2}, {"5 12", 5},      {"hull 3", 0},
-      {"wing -2 4", -2},    {"abc12 5", 0},       {"two words 3 9", 3}, {"g 4 x", 0},
-      {"g +3 7", 3},        {"", 0},              {"12", 12},       {"g 99999999999999999999 1", 9223372036854775807},
+      {"wheel 2 6", 2},     {"wheel\t2\t6\r", 2},
+      {"5 12", 5},          {"hull 3", 0},
+      {"wing -2 4", -2},    {"abc12 5", 0},
+      {"two words 3 9", 3}, {"g 4 x", 0},
+      {"g +3 7", 3},        {"", 0},
+      {"12", 12},           {"g 99999999999999999999 1", 9223372036854775807},
   };
   for (const auto& row : rows) EXPECT_EQ(index_line_count(row.header), row.count) << row.header;
 }
