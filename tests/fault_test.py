@@ -37,6 +37,10 @@ class Failure(Exception):
     pass
 
 
+class Skip(Exception):
+    """A case that cannot run on this build: reported by name with the reason, never silently."""
+
+
 def check(condition, what):
     if not condition:
         raise Failure(what)
@@ -205,14 +209,16 @@ def scratch_or_output_grows_past_the_file_size_limit(root):
 
 def sanitized():
     with open(ZUMCAT, "rb") as f:
-        return b"__asan_init" in f.read()
+        binary = f.read()
+    return b"__asan_init" in binary or b"__tsan_init" in binary
 
 
 @case
 def memory_exhausted(root):
     if sanitized():
-        print("  skipped: a sanitizer build reserves more address space than the limit allows")
-        return
+        raise Skip("a sanitizer build reserves more address space than the limit allows")
+    if EMULATOR:
+        raise Skip("the emulator's own code buffer needs more address space than the limit allows")
     d = Dir(root)
     d.file("big.zum", "PLY=big.ply\n")
     d.file("big.ply", b"1 0 0\n" + b"x" * (200 << 20) + b"\n")
@@ -544,7 +550,7 @@ def main():
         return 2
     ZUMCAT = os.path.abspath(sys.argv[1])
     wanted = sys.argv[2:]
-    failed = 0
+    failed = skipped = 0
     for fn in CASES:
         if wanted and fn.__name__ not in wanted:
             continue
@@ -554,6 +560,9 @@ def main():
         try:
             fn(root)
             print(f"ok    {fn.__name__} ({time.monotonic() - started:.1f}s)")
+        except Skip as e:
+            skipped += 1
+            print(f"skip  {fn.__name__}: {e}")
         except Exception as e:  # noqa: BLE001 - every failure is reported, the rest still run
             failed += 1
             print(f"FAIL  {fn.__name__}: {e}")
@@ -562,7 +571,8 @@ def main():
         finally:
             subprocess.run(["chmod", "-R", "u+rwx", root], check=False)
             subprocess.run(["rm", "-rf", root], check=False)
-    print(f"{failed} failed" if failed else "all fault cases passed")
+    print(f"{failed} failed" if failed else "all fault cases passed", end="")
+    print(f" ({skipped} skipped)" if skipped else "")
     return 1 if failed else 0
 
 
