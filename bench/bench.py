@@ -75,11 +75,15 @@ def parse_set(text):
 
 
 def build(build_dir):
-    """Builds zumcat and zumgen as the README builds them (the default build type)."""
+    """Builds zumcat as README's first command builds it (Release), and the generator zumgen.
+
+    The benchmark tools are asked for explicitly, so the configuration stops, naming the package
+    to install, where Google Benchmark is missing (scripts/install-deps bench)."""
     gen = ["-G", "Ninja"] if shutil.which("ninja") else []
-    if not os.path.exists(os.path.join(build_dir, "CMakeCache.txt")):
-        run(["cmake", "-S", REPO, "-B", build_dir, *gen, "-DZUMCAT_TESTS=OFF"],
-            stdout=subprocess.DEVNULL)
+    configured = os.path.exists(os.path.join(build_dir, "CMakeCache.txt"))
+    run(["cmake", "-S", REPO, "-B", build_dir, *([] if configured else gen),
+         "-DCMAKE_BUILD_TYPE=Release", "-DZUMCAT_TESTS=OFF", "-DZUMCAT_BENCH=ON"],
+        stdout=subprocess.DEVNULL)
     run(["cmake", "--build", build_dir, "-j2", "--target", "zumcat", "zumgen"],
         stdout=subprocess.DEVNULL)
     return os.path.join(build_dir, "zumcat"), os.path.join(build_dir, "bench", "zumgen")
@@ -93,8 +97,11 @@ def build_revision(rev, where):
     subprocess.run(["tar", "-x", "-C", src], input=archive.stdout, check=True)
     out = os.path.join(where, "build")
     gen = ["-G", "Ninja"] if shutil.which("ninja") else []
-    run(["cmake", "-S", src, "-B", out, *gen, "--no-warn-unused-cli", "-DZUMCAT_TESTS=OFF",
-         "-DZUMCAT_BENCH=OFF"],
+    # Built as the current zumcat is; an old revision's warnings under a newer compiler are no
+    # reason to stop.
+    run(["cmake", "-S", src, "-B", out, *gen, "--no-warn-unused-cli",
+         "-DCMAKE_BUILD_TYPE=Release", "-DZUMCAT_TESTS=OFF", "-DZUMCAT_BENCH=OFF",
+         "-DZUMCAT_WERROR=OFF"],
         stdout=subprocess.DEVNULL)
     run(["cmake", "--build", out, "-j2", "--target", "zumcat"], stdout=subprocess.DEVNULL)
     return os.path.join(out, "zumcat")

@@ -12,6 +12,7 @@ import os
 import random
 import re
 import resource
+import shlex
 import shutil
 import signal
 import subprocess
@@ -19,6 +20,9 @@ import sys
 import tempfile
 import time
 import traceback
+
+# A cross build's programs run under its emulator, named here (as ctest sets it); empty: directly.
+EMULATOR = shlex.split(os.environ.get("ZUMCAT_EMULATOR", ""))
 
 ZUMCAT = None
 CASES = []
@@ -31,6 +35,10 @@ def case(fn):
 
 class Failure(Exception):
     pass
+
+
+class Skip(Exception):
+    """A case that cannot run on this build: reported by name with the reason, never silently."""
 
 
 def check(condition, what):
@@ -84,9 +92,9 @@ class Dir:
     def run(self, *args, tmpdir=None, preexec=None, stdout=subprocess.PIPE, exe=None,
             timeout=120):
         """Runs zumcat; returns (status, stdout, stderr after the banner line)."""
-        proc = subprocess.run([exe or ZUMCAT, *args], cwd=self.path, env=self.env(tmpdir),
-                              stdin=subprocess.DEVNULL, stdout=stdout, stderr=subprocess.PIPE,
-                              timeout=timeout, preexec_fn=preexec)
+        proc = subprocess.run([*EMULATOR, exe or ZUMCAT, *args], cwd=self.path,
+                              env=self.env(tmpdir), stdin=subprocess.DEVNULL, stdout=stdout,
+                              stderr=subprocess.PIPE, timeout=timeout, preexec_fn=preexec)
         check(proc.returncode >= 0, f"zumcat died of signal {-proc.returncode}: "
                                     f"{proc.stderr.decode(errors='replace')[-2000:]}")
         banner, _, rest = proc.stderr.partition(b"\n")
@@ -201,14 +209,16 @@ def scratch_or_output_grows_past_the_file_size_limit(root):
 
 def sanitized():
     with open(ZUMCAT, "rb") as f:
-        return b"__asan_init" in f.read()
+        binary = f.read()
+    return b"__asan_init" in binary or b"__tsan_init" in binary
 
 
 @case
 def memory_exhausted(root):
     if sanitized():
-        print("  skipped: a sanitizer build reserves more address space than the limit allows")
-        return
+        raise Skip("a sanitizer build reserves more address space than the limit allows")
+    if EMULATOR:
+        raise Skip("the emulator's own code buffer needs more address space than the limit allows")
     d = Dir(root)
     d.file("big.zum", "PLY=big.ply\n")
     d.file("big.ply", b"1 0 0\n" + b"x" * (200 << 20) + b"\n")
@@ -456,7 +466,7 @@ def open_fifo(path, flags):
 def kill_in_the_middle(d, args, bring_to_the_middle):
     """Starts zumcat, lets `bring_to_the_middle` block it halfway through the merge, checks that
     its scratch files are open but nameless, and kills it with SIGKILL."""
-    proc = subprocess.Popen([ZUMCAT, *args], cwd=d.path, env=d.env(),
+    proc = subprocess.Popen([*EMULATOR, ZUMCAT, *args], cwd=d.path, env=d.env(),
                             stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
                             stderr=subprocess.DEVNULL)
     try:
@@ -540,7 +550,7 @@ def main():
         return 2
     ZUMCAT = os.path.abspath(sys.argv[1])
     wanted = sys.argv[2:]
-    failed = 0
+    failed = skipped = 0
     for fn in CASES:
         if wanted and fn.__name__ not in wanted:
             continue
@@ -550,6 +560,9 @@ def main():
         try:
             fn(root)
             print(f"ok    {fn.__name__} ({time.monotonic() - started:.1f}s)")
+        except Skip as e:
+            skipped += 1
+            print(f"skip  {fn.__name__}: {e}")
         except Exception as e:  # noqa: BLE001 - every failure is reported, the rest still run
             failed += 1
             print(f"FAIL  {fn.__name__}: {e}")
@@ -558,7 +571,8 @@ def main():
         finally:
             subprocess.run(["chmod", "-R", "u+rwx", root], check=False)
             subprocess.run(["rm", "-rf", root], check=False)
-    print(f"{failed} failed" if failed else "all fault cases passed")
+    print(f"{failed} failed" if failed else "all fault cases passed", end="")
+    print(f" ({skipped} skipped)" if skipped else "")
     return 1 if failed else 0
 
 

@@ -15,10 +15,14 @@ reproduces it.
 import argparse
 import os
 import random
+import shlex
 import shutil
 import subprocess
 import sys
 import tempfile
+
+# A cross build's programs run under its emulator, named here (as ctest sets it); empty: directly.
+EMULATOR = shlex.split(os.environ.get("ZUMCAT_EMULATOR", ""))
 
 
 class Model:
@@ -250,7 +254,7 @@ def merge_again(zumcat, workdir, env, out):
     """The merged model merged alone: its polygon file comes back unchanged, but for flags that
     the merge wrote as digits alone from 10 up, which are read in decimal (16, written 10, comes
     back as a); no message."""
-    proc = subprocess.run([zumcat, "-o", "again", out + ".zum"], cwd=workdir, env=env,
+    proc = subprocess.run(EMULATOR + [zumcat, "-o", "again", out + ".zum"], cwd=workdir, env=env,
                           capture_output=True, stdin=subprocess.DEVNULL, timeout=60)
     problems = []
     if proc.returncode != 0 or proc.stderr.count(b"\n") != 1:
@@ -287,7 +291,8 @@ def one_run(zumcat, zumcheck, rng, root, run):
                 f.write(text)
     verbose = rng.random() < 0.3
     out = rng.choice(["out", "merged", "parts/merged", "parts.v2/merged"])
-    args = [zumcat] + (["-v"] if verbose else []) + ["-o", out] + [m.base + ".zum" for m in models]
+    args = (EMULATOR + [zumcat] + (["-v"] if verbose else []) + ["-o", out] +
+            [m.base + ".zum" for m in models])
     env = dict(os.environ, LC_ALL="C", TMPDIR=tmpdir)
     proc = subprocess.run(args, cwd=workdir, env=env, capture_output=True,
                           stdin=subprocess.DEVNULL, timeout=60)
@@ -319,8 +324,9 @@ def one_run(zumcat, zumcheck, rng, root, run):
     checked = False
     if zumcheck and not problems:
         def check(name):
-            return subprocess.run([zumcheck, name], cwd=workdir, env=env, capture_output=True,
-                                  text=True, stdin=subprocess.DEVNULL, timeout=60)
+            return subprocess.run(EMULATOR + [zumcheck, name], cwd=workdir, env=env,
+                                  capture_output=True, text=True, stdin=subprocess.DEVNULL,
+                                  timeout=60)
         # The checker must accept every consistent input, and then their merge too.
         for m in models:
             if m.consistent and (result := check(m.base + ".zum")).returncode != 0:

@@ -12,6 +12,9 @@ import subprocess
 import sys
 import tempfile
 
+# A cross build's programs run under its emulator, named here (as ctest sets it); empty: directly.
+EMULATOR = shlex.split(os.environ.get("ZUMCAT_EMULATOR", ""))
+
 
 def main():
     zumcat, readme = os.path.abspath(sys.argv[1]), sys.argv[2]
@@ -43,7 +46,8 @@ def main():
                 f.write(data)
         args = shlex.split(command.group(1))[1:]
         env = {"PATH": os.environ.get("PATH", "/usr/bin:/bin"), "LC_ALL": "C", "TMPDIR": scratch}
-        run = subprocess.run([zumcat] + args, cwd=work, env=env, capture_output=True, timeout=60)
+        run = subprocess.run(EMULATOR + [zumcat] + args, cwd=work, env=env, capture_output=True,
+                             timeout=60)
         if run.returncode != 0:
             failures.append(f"exit status {run.returncode}")
         messages = run.stderr.decode(errors="replace").splitlines()[1:]

@@ -18,10 +18,14 @@ files, byte for byte; the scratch directory must be empty. With ZUMCAT_UPDATE_CA
 expected folder is rewritten from what the run produced, for review before committing.
 """
 import os
+import shlex
 import shutil
 import subprocess
 import sys
 import tempfile
+
+# A cross build's programs run under its emulator, named here (as ctest sets it); empty: directly.
+EMULATOR = shlex.split(os.environ.get("ZUMCAT_EMULATOR", ""))
 
 
 def tree(root):
@@ -67,7 +71,8 @@ def main():
                 key, value = line.split("=", 1)
                 env[key] = os.path.join(work, value) if key == "TMPDIR" else value
         start = os.path.join(work, read(os.path.join(case, "cwd")).decode().strip())
-        run = subprocess.run([zumcat] + args, cwd=start, env=env, capture_output=True, timeout=120)
+        run = subprocess.run(EMULATOR + [zumcat] + args, cwd=start, env=env, capture_output=True,
+                             timeout=120)
 
         lines = run.stderr.split(b"\n", 1)
         failures = []

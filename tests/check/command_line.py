@@ -5,10 +5,14 @@ reported on standard output, and the exit statuses and -q, -h behave as document
 Usage: command_line.py ZUMCHECK ZUMCAT EXAMPLES_DIR
 """
 import os
+import shlex
 import shutil
 import subprocess
 import sys
 import tempfile
+
+# A cross build's programs run under its emulator, named here (as ctest sets it); empty: directly.
+EMULATOR = shlex.split(os.environ.get("ZUMCAT_EMULATOR", ""))
 
 USAGE = "usage: zumcheck [-h] [-q] zumfile...\n"
 
@@ -24,8 +28,8 @@ def main():
                 shutil.copy(os.path.join(examples, name), work)
 
         def run(program, *args):
-            done = subprocess.run([program, *args], cwd=work, env=env, capture_output=True,
-                                  text=True, timeout=60)
+            done = subprocess.run([*EMULATOR, program, *args], cwd=work, env=env,
+                                  capture_output=True, text=True, timeout=60)
             return done.returncode, done.stdout, done.stderr
 
         def expect(what, got, status, stdout="", stderr=""):

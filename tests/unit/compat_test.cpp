@@ -215,9 +215,10 @@ TEST_F(CFileTest, GetLengthKeepsThePosition) {
   ASSERT_EQ(f.Seek(3, CFile::begin), 3);
   EXPECT_EQ(f.GetLength(), 10u);
   EXPECT_EQ(f.Seek(0, CFile::current), 3);
+  // Two bytes travel as one 16-bit unit: file bytes 04 05 hold the value 0x0504.
   Bytes buf(2);
   ASSERT_EQ(f.Read(buf.data(), 2), 2u);
-  EXPECT_EQ(buf, (Bytes{0x04, 0x05}));
+  EXPECT_EQ(buf, Lay({{0x0504, 2}}));
 }
 
 TEST_F(CFileTest, OpeningAndClosing) {
