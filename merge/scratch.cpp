@@ -30,7 +30,7 @@ void report_read_failure(const std::string& name, int error) {
 
 tmp_stream::~tmp_stream() { close(); }
 
-int tmp_stream::open() {
+int tmp_stream::open(Spooler* spooler) {
   std::string path = scratch_template();
   std::vector<char> name(path.begin(), path.end());
   name.push_back('\0');
@@ -42,6 +42,7 @@ int tmp_stream::open() {
     return error;
   }
   filename_ = name.data();
+  out_.spool(spooler);
   out_.attach(fd, filename_);
   return 0;
 }

@@ -201,7 +201,8 @@ def scratch_or_output_grows_past_the_file_size_limit(root):
 
 def sanitized():
     with open(ZUMCAT, "rb") as f:
-        return b"__asan_init" in f.read()
+        binary = f.read()
+    return b"__asan_init" in binary or b"__tsan_init" in binary
 
 
 @case
