@@ -147,22 +147,31 @@ void Spooler::hand_over(Writer& w, std::size_t size) {
   if (w.error_ != 0) {
     // After a failure the rest is dropped, as a writer without a spooler drops it; the ring is
     // free again once what is on its way is done.
-    written_.wait(lock, [&] { return w.in_flight_ == 0; });
+    wait_for(lock, [&] { return w.in_flight_ == 0; });
     return;
   }
-  written_.wait(lock, [&] { return count_ < queue_size; });
+  wait_for(lock, [&] { return count_ < queue_size; });
   queue_[(head_ + count_) % queue_size] = Job{&w, w.buf_, size};
   ++count_;
   ++w.in_flight_;
-  queued_.notify_one();
+  // The thread is woken for two buffers at a time, or when an owner is about to wait: a wake-up
+  // costs about as much as the write of one buffer.
+  if (count_ >= 2) queued_.notify_one();
   // Buffers are written in the order they were queued: with fewer than the whole ring on its
   // way, the oldest, which is filled next, is done.
-  written_.wait(lock, [&] { return w.in_flight_ < Writer::ring_size; });
+  wait_for(lock, [&] { return w.in_flight_ < Writer::ring_size; });
+}
+
+template <class Done>
+void Spooler::wait_for(std::unique_lock<std::mutex>& lock, Done done) {
+  if (done()) return;
+  queued_.notify_one();
+  written_.wait(lock, done);
 }
 
 int Spooler::settle(const Writer& w) {
   std::unique_lock<std::mutex> lock(mutex_);
-  written_.wait(lock, [&] { return w.in_flight_ == 0; });
+  wait_for(lock, [&] { return w.in_flight_ == 0; });
   return w.error_;
 }
 

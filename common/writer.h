@@ -120,6 +120,9 @@ class Spooler {
   // Waits until every buffer of `w` is written; returns its first failure, or 0.
   int settle(const Writer& w);
   void fail(Writer& w, int error);
+  // Waits, the thread woken first, until `done()` holds.
+  template <class Done>
+  void wait_for(std::unique_lock<std::mutex>& lock, Done done);
   void run();
 
   std::mutex mutex_;
