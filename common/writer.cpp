@@ -164,9 +164,34 @@ void Spooler::hand_over(Writer& w, std::size_t size) {
 
 template <class Done>
 void Spooler::wait_for(std::unique_lock<std::mutex>& lock, Done done) {
-  if (done()) return;
-  queued_.notify_one();
-  written_.wait(lock, done);
+  while (!done()) {
+    if (count_ > 0 && !writing_) {
+      // The thread is asleep, or has not been given a core yet: the owner writes rather than
+      // waits, so that a machine busy with other work costs no more than writing alone.
+      write_oldest(lock);
+    } else {
+      queued_.notify_one();
+      written_.wait(lock);
+    }
+  }
+}
+
+void Spooler::write_oldest(std::unique_lock<std::mutex>& lock) {
+  const Job job = queue_[head_];
+  head_ = (head_ + 1) % queue_size;
+  --count_;
+  writing_ = true;
+  Writer& w = *job.writer;
+  if (w.error_ == 0) {
+    lock.unlock();
+    const int error = w.fd_ >= 0 ? write_all(w.fd_, job.data, job.size) : EBADF;
+    lock.lock();
+    if (w.error_ == 0) w.error_ = error;
+  }
+  --w.in_flight_;
+  writing_ = false;
+  written_.notify_all();
+  if (count_ > 0) queued_.notify_one();
 }
 
 int Spooler::settle(const Writer& w) {
@@ -183,20 +208,9 @@ void Spooler::fail(Writer& w, int error) {
 void Spooler::run() {
   std::unique_lock<std::mutex> lock(mutex_);
   for (;;) {
-    queued_.wait(lock, [&] { return count_ > 0 || stopping_; });
+    queued_.wait(lock, [&] { return (count_ > 0 || stopping_) && !writing_; });
     if (count_ == 0) return;
-    const Job job = queue_[head_];
-    head_ = (head_ + 1) % queue_size;
-    --count_;
-    Writer& w = *job.writer;
-    if (w.error_ == 0) {
-      lock.unlock();
-      const int error = w.fd_ >= 0 ? write_all(w.fd_, job.data, job.size) : EBADF;
-      lock.lock();
-      if (w.error_ == 0) w.error_ = error;
-    }
-    --w.in_flight_;
-    written_.notify_all();
+    write_oldest(lock);
   }
 }
 

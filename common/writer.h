@@ -93,7 +93,8 @@ class Writer {
 
 // A thread that writes the full buffers of any number of writers, one at a time, in the order
 // they were handed over: the system sees the same writes in the same order as when each writer
-// writes its own, so a failure is met at the same byte of the same file.
+// writes its own, so a failure is met at the same byte of the same file. An owner that would
+// wait for the thread while it is not writing writes the oldest buffer itself.
 class Spooler {
  public:
   Spooler() = default;
@@ -120,9 +121,12 @@ class Spooler {
   // Waits until every buffer of `w` is written; returns its first failure, or 0.
   int settle(const Writer& w);
   void fail(Writer& w, int error);
-  // Waits, the thread woken first, until `done()` holds.
+  // Waits until `done()` holds, writing queued buffers meanwhile when the thread is not.
   template <class Done>
   void wait_for(std::unique_lock<std::mutex>& lock, Done done);
+  // Writes the oldest queued buffer, the lock released meanwhile. Whoever writes holds
+  // `writing_`: buffers reach the system one at a time, in the order they were queued.
+  void write_oldest(std::unique_lock<std::mutex>& lock);
   void run();
 
   std::mutex mutex_;
@@ -131,6 +135,7 @@ class Spooler {
   Job queue_[queue_size];
   std::size_t head_ = 0;
   std::size_t count_ = 0;
+  bool writing_ = false;
   bool stopping_ = false;
   std::thread thread_;
 };
