@@ -35,6 +35,7 @@ Writer::~Writer() {
 }
 
 void Writer::attach(int fd, std::string name) {
+  if (spooler_ != nullptr) spooler_->settle(*this);  // the ring is about to be replaced
   fd_ = fd;
   name_ = std::move(name);
   const int buffers = spooler_ != nullptr ? ring_size : 1;
