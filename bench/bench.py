@@ -46,7 +46,8 @@ STANDARD_SETS = {
 FULL = ["1M", "10M", "200M", "1G"]
 QUICK = ["1M", "10M"]
 OUTPUT_EXTS = ["zum", "ply", "mat", "grp"]
-TARGET_RATIO = 2.0
+# The largest ratio to the floor wanted for each standard set that has one.
+TARGET_RATIOS = {"200M": 1.5, "1G": 2.0}
 TARGET_RSS_KB = 1024
 
 
@@ -353,11 +354,10 @@ def main():
                   f"({r['instructions'] / r['input_bytes']:.1f} per input byte)")
     by = {r["set"]: r for r in results}
     print("targets:")
-    for label in ("200M", "1G"):
+    for label, target in TARGET_RATIOS.items():
         if label in by:
             ratio = by[label]["ratio"]
-            print(f"  {label}: zumcat / floor {ratio:.2f} "
-                  f"{'<=' if ratio <= TARGET_RATIO else '>'} {TARGET_RATIO}")
+            print(f"  {label}: zumcat / floor {ratio:.2f} {'<=' if ratio <= target else '>'} {target}")
     small, large = by.get("1M"), by.get("1G")
     if small and large and small["rss_kb"] and large["rss_kb"]:
         diff = large["rss_kb"] - small["rss_kb"]
