@@ -47,6 +47,27 @@ bool LineReader::fill() {
   }
 }
 
+std::string_view LineReader::next_run(long long max_lines, long long& count) {
+  const char* const from = buf_.get() + begin_;
+  const char* const end = buf_.get() + end_;
+  const char* p = from;
+  long long n = 0;
+  while (n < max_lines && p < end) {
+    const auto first = static_cast<unsigned char>(*p);
+    if (first <= ' ' || first == '#' || first == '@') break;
+    const void* nl = std::memchr(p, '\n', static_cast<std::size_t>(end - p));
+    if (nl == nullptr) break;
+    p = static_cast<const char*>(nl) + 1;
+    ++n;
+  }
+  const auto size = static_cast<std::size_t>(p - from);
+  begin_ += size;
+  if (size > 0) scanned_ = 0;
+  line_number_ += n;
+  count = n;
+  return std::string_view(from, size);
+}
+
 LineReader::Status LineReader::next_after_buffer(std::string_view& line) {
   for (;;) {
     const std::size_t pending = end_ - begin_;

@@ -33,6 +33,13 @@ class LineReader {
     return next_after_buffer(line);
   }
 
+  // Whole lines waiting in the buffer, newlines included, that each begin with a printable byte
+  // other than "#" and "@": lines that a model's line rule passes as they are, handed out as one
+  // block. At most `max_lines` of them; `count` gets how many. The block ends before the first
+  // other line and before a line not yet whole in the buffer, and is empty when the next line is
+  // such a one: next() reads it, and fills the buffer again. Valid until the next call.
+  std::string_view next_run(long long max_lines, long long& count);
+
   // Physical number, from 1, of the line last returned.
   long long line_number() const { return line_number_; }
   // The system's error number of a failed read.

@@ -2,7 +2,11 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstring>
+#include <new>
+#include <system_error>
 
 namespace zum {
 
@@ -25,16 +29,31 @@ int write_all(int fd, const char* data, std::size_t size) {
 }
 
 Writer::~Writer() {
+  // The spooler's thread may still be reading the ring.
+  if (spooler_ != nullptr) spooler_->settle(*this);
   if (fd_ >= 0) ::close(fd_);
 }
 
 void Writer::attach(int fd, std::string name) {
   fd_ = fd;
   name_ = std::move(name);
-  buf_.reset(new char[buffer_size]);
+  const int buffers = spooler_ != nullptr ? ring_size : 1;
+  storage_.reset(new char[buffers * buffer_size]);
+  buf_ = storage_.get();
   cap_ = buffer_size;
   pos_ = 0;
+  filling_ = 0;
   error_ = 0;
+}
+
+int Writer::error() const { return spooler_ != nullptr ? spooler_->settle(*this) : error_; }
+
+void Writer::fail(int error) {
+  if (spooler_ != nullptr) {
+    spooler_->fail(*this, error);
+  } else if (error_ == 0) {
+    error_ = error;
+  }
 }
 
 void Writer::send(const char* data, std::size_t size) {
@@ -49,18 +68,39 @@ void Writer::send(const char* data, std::size_t size) {
 void Writer::spill() {
   if (cap_ == 0) {
     // Never attached: every byte would be lost, which is a failure like any other.
-    buf_.reset(new char[buffer_size]);
+    spooler_ = nullptr;
+    storage_.reset(new char[buffer_size]);
+    buf_ = storage_.get();
     cap_ = buffer_size;
     error_ = error_ != 0 ? error_ : EBADF;
   }
-  send(buf_.get(), pos_);
+  if (spooler_ != nullptr) {
+    if (pos_ > 0) {
+      spooler_->hand_over(*this, pos_);
+      filling_ = (filling_ + 1) % ring_size;
+      buf_ = storage_.get() + filling_ * buffer_size;
+    }
+  } else {
+    send(buf_, pos_);
+  }
   pos_ = 0;
 }
 
 void Writer::write_long(std::string_view s) {
+  if (spooler_ != nullptr && cap_ != 0) {
+    // The bytes go through the ring: the spooler's thread must not read the caller's memory.
+    for (;;) {
+      const std::size_t part = std::min(s.size(), cap_ - pos_);
+      std::memcpy(buf_ + pos_, s.data(), part);
+      pos_ += part;
+      s.remove_prefix(part);
+      if (s.empty()) return;
+      spill();
+    }
+  }
   spill();
   if (s.size() < cap_) {
-    __builtin_memcpy(buf_.get(), s.data(), s.size());
+    __builtin_memcpy(buf_, s.data(), s.size());
     pos_ = s.size();
   } else {
     send(s.data(), s.size());
@@ -69,16 +109,109 @@ void Writer::write_long(std::string_view s) {
 
 bool Writer::flush() {
   if (pos_ > 0) spill();
-  return error_ == 0;
+  return error() == 0;
 }
 
 bool Writer::close() {
   flush();
   if (fd_ >= 0) {
-    if (::close(fd_) != 0 && error_ == 0) error_ = errno;
+    if (::close(fd_) != 0) fail(errno);
     fd_ = -1;
   }
-  return error_ == 0;
+  return error() == 0;
+}
+
+Spooler::~Spooler() {
+  if (!thread_.joinable()) return;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    stopping_ = true;
+  }
+  queued_.notify_one();
+  thread_.join();
+}
+
+bool Spooler::start() {
+  try {
+    thread_ = std::thread([this] { run(); });
+    return true;
+  } catch (const std::system_error&) {
+    return false;
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+}
+
+void Spooler::hand_over(Writer& w, std::size_t size) {
+  std::unique_lock<std::mutex> lock(mutex_);
+  if (w.error_ != 0) {
+    // After a failure the rest is dropped, as a writer without a spooler drops it; the ring is
+    // free again once what is on its way is done.
+    wait_for(lock, [&] { return w.in_flight_ == 0; });
+    return;
+  }
+  wait_for(lock, [&] { return count_ < queue_size; });
+  queue_[(head_ + count_) % queue_size] = Job{&w, w.buf_, size};
+  ++count_;
+  ++w.in_flight_;
+  // The thread is woken for two buffers at a time, or when an owner is about to wait: a wake-up
+  // costs about as much as the write of one buffer.
+  if (count_ >= 2) queued_.notify_one();
+  // Buffers are written in the order they were queued: with fewer than the whole ring on its
+  // way, the oldest, which is filled next, is done.
+  wait_for(lock, [&] { return w.in_flight_ < Writer::ring_size; });
+}
+
+template <class Done>
+void Spooler::wait_for(std::unique_lock<std::mutex>& lock, Done done) {
+  while (!done()) {
+    if (count_ > 0 && !writing_) {
+      // The thread is asleep, or has not been given a core yet: the owner writes rather than
+      // waits, so that a machine busy with other work costs no more than writing alone.
+      write_oldest(lock);
+    } else {
+      queued_.notify_one();
+      written_.wait(lock);
+    }
+  }
+}
+
+void Spooler::write_oldest(std::unique_lock<std::mutex>& lock) {
+  const Job job = queue_[head_];
+  head_ = (head_ + 1) % queue_size;
+  --count_;
+  writing_ = true;
+  Writer& w = *job.writer;
+  if (w.error_ == 0) {
+    lock.unlock();
+    const int error = w.fd_ >= 0 ? write_all(w.fd_, job.data, job.size) : EBADF;
+    lock.lock();
+    if (w.error_ == 0) w.error_ = error;
+  }
+  --w.in_flight_;
+  writing_ = false;
+  written_.notify_all();
+  if (count_ > 0) queued_.notify_one();
+}
+
+int Spooler::settle(const Writer& w) {
+  std::unique_lock<std::mutex> lock(mutex_);
+  wait_for(lock, [&] { return w.in_flight_ == 0; });
+  return w.error_;
+}
+
+void Spooler::fail(Writer& w, int error) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (w.error_ == 0) w.error_ = error;
+}
+
+void Spooler::run() {
+  std::unique_lock<std::mutex> lock(mutex_);
+  for (;;) {
+    queued_.wait(lock, [&] { return (count_ > 0 || stopping_) && !writing_; });
+    if (count_ == 0) return;
+    write_oldest(lock);
+  }
 }
 
 }  // namespace zum

@@ -52,9 +52,9 @@ std::array<tmp_stream*, 6> scratch_files(Run& run) {
   return {&run.vert_tmp, &run.norm_tmp, &run.poly_tmp, &run.mat_tmp, &run.grp_tmp, &run.tex_tmp};
 }
 
-bool open_scratch_files(Run& run) {
+bool open_scratch_files(Run& run, Spooler* spooler) {
   for (tmp_stream* scratch : scratch_files(run)) {
-    if (int error = scratch->open(); error != 0) {
+    if (int error = scratch->open(spooler); error != 0) {
       report({"can't create temporary file: ", std::strerror(error)});
       return false;
     }
@@ -142,8 +142,12 @@ bool finish(bool wrote, Writer& out) {
 }  // namespace
 
 int doit(const Options& options, int argc, char** argv) {
+  // Writes full buffers while the next are made; declared first, so that every writer below is
+  // done with it before its thread is joined, on every way out.
+  Spooler spooler;
+  Spooler* const spooling = spooler.start() ? &spooler : nullptr;
   Run run;
-  if (!open_scratch_files(run)) return 1;
+  if (!open_scratch_files(run, spooling)) return 1;
   run.out_base = basename(options.output);
 
   const Notices notices(options.verbose);
@@ -153,6 +157,7 @@ int doit(const Options& options, int argc, char** argv) {
   }
 
   Writer zum_out, ply_out, mat_out, grp_out;
+  for (Writer* out : {&zum_out, &ply_out, &mat_out, &grp_out}) out->spool(spooling);
   if (!out_open(zum_out, run.out_base, zum_ext) || !out_open(ply_out, run.out_base, ply_ext) ||
       !out_open(mat_out, run.out_base, mat_ext) || !out_open(grp_out, run.out_base, grp_ext))
     return 1;

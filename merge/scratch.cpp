@@ -26,7 +26,7 @@ std::string scratch_template() {
 
 tmp_stream::~tmp_stream() { close(); }
 
-int tmp_stream::open() {
+int tmp_stream::open(Spooler* spooler) {
   std::string path = scratch_template();
   std::vector<char> name(path.begin(), path.end());
   name.push_back('\0');
@@ -38,6 +38,7 @@ int tmp_stream::open() {
     return error;
   }
   filename_ = name.data();
+  out_.spool(spooler);
   out_.attach(fd, filename_);
   return 0;
 }

@@ -18,8 +18,9 @@ class tmp_stream {
 
   // Creates the file: exclusively, owner-only, under an unpredictable name in $TMPDIR (else
   // /tmp), and removes its name at once, so that no way out of the process leaves it behind.
-  // Returns 0 or the system's error number.
-  int open();
+  // Records go to the file through `spooler` when there is one. Returns 0 or the system's error
+  // number.
+  int open(Spooler* spooler = nullptr);
   void close();
 
   // Where records are appended.

@@ -1,0 +1,186 @@
+// A writer whose full buffers a spooler's thread writes puts out what a writer that writes its
+// own puts out, and fails where and as it fails.
+#include "common/writer.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <functional>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace zum {
+namespace {
+
+std::string Contents(int fd) {
+  std::string text;
+  char chunk[65536];
+  for (off_t at = 0;;) {
+    const ssize_t got = ::pread(fd, chunk, sizeof chunk, at);
+    if (got <= 0) return text;
+    text.append(chunk, static_cast<std::size_t>(got));
+    at += got;
+  }
+}
+
+// Random records made through every way into a writer: bytes, lines, long strings that pass the
+// buffer, text made in place, flushes.
+void WriteRecords(Writer& out, unsigned seed, int count) {
+  std::mt19937 random(seed);
+  const std::string long_text(100 * 1024, 'v');
+  for (int i = 0; i < count; ++i) {
+    switch (random() % 6) {
+      case 0:
+        out.put(static_cast<char>('a' + random() % 26));
+        break;
+      case 1:
+        out.line("0.125 0.25 0.5");
+        break;
+      case 2:
+        // Mostly short; now and then past the buffer.
+        out.write(std::string_view(long_text).substr(
+            0, random() % (random() % 20 == 0 ? long_text.size() : 200)));
+        break;
+      case 3: {
+        char* q = out.room(40);
+        const int n = static_cast<int>(random() % 40);
+        std::memset(q, '0' + i % 10, static_cast<std::size_t>(n));
+        out.advance(q + n);
+        break;
+      }
+      case 4:
+        if (random() % 50 == 0) out.flush();
+        break;
+      default:
+        out.line(std::to_string(random()));
+    }
+  }
+}
+
+TEST(Spooler, WritersPutOutWhatTheyPutOutAlone) {
+  // Three writers through one spooler, their records interleaved, against each alone without one.
+  constexpr int writers = 3, rounds = 30;
+  Spooler spooler;
+  ASSERT_TRUE(spooler.start());
+  int spooled_fd[writers];
+  {
+    Writer out[writers];
+    for (int w = 0; w < writers; ++w) {
+      spooled_fd[w] = ::memfd_create("spooled", 0);
+      ASSERT_GE(spooled_fd[w], 0);
+      out[w].spool(&spooler);
+      out[w].attach(::dup(spooled_fd[w]), "spooled");
+    }
+    for (int round = 0; round < rounds; ++round)
+      for (int w = 0; w < writers; ++w) WriteRecords(out[w], 1000 * round + w, 100);
+    for (Writer& o : out) EXPECT_TRUE(o.close());
+  }
+  for (int w = 0; w < writers; ++w) {
+    const int fd = ::memfd_create("alone", 0);
+    ASSERT_GE(fd, 0);
+    Writer out;
+    out.attach(::dup(fd), "alone");
+    for (int round = 0; round < rounds; ++round) WriteRecords(out, 1000 * round + w, 100);
+    ASSERT_TRUE(out.close());
+    const std::string alone = Contents(fd), spooled = Contents(spooled_fd[w]);
+    EXPECT_GT(alone.size(), 500000u);  // many buffers over
+    EXPECT_TRUE(spooled == alone) << "writer " << w << ": " << spooled.size() << " bytes spooled, "
+                                  << alone.size() << " alone";
+    ::close(fd);
+    ::close(spooled_fd[w]);
+  }
+}
+
+TEST(Spooler, BuffersOnTheirWayAreWrittenBeforeTheWriterGoes) {
+  // Without close(), every full buffer handed over is written, as a writer without a spooler
+  // writes it, and nothing is left half written.
+  const int fd = ::memfd_create("unclosed", 0);
+  ASSERT_GE(fd, 0);
+  std::string expected;
+  for (int i = 0; i < 1000; ++i) expected += std::string(1000, 'r') + "\n";
+  {
+    Spooler spooler;
+    ASSERT_TRUE(spooler.start());
+    Writer out;
+    out.spool(&spooler);
+    out.attach(::dup(fd), "unclosed");
+    for (int i = 0; i < 1000; ++i) out.line(std::string(1000, 'r'));
+  }
+  const std::string written = Contents(fd);
+  EXPECT_GE(written.size() + 64 * 1024, expected.size());
+  EXPECT_EQ(written, expected.substr(0, written.size()));
+  ::close(fd);
+}
+
+struct FailureCase {
+  const char* what;
+  std::function<int()> open;  // the descriptor the writer gets
+  int error;                  // the failure it must report
+};
+
+TEST(Spooler, FailsAsAWriterWithoutOne) {
+  const FailureCase cases[] = {
+      {"a full disk", [] { return ::open("/dev/full", O_WRONLY | O_CLOEXEC); }, ENOSPC},
+      {"a file open for reading", [] { return ::open("/dev/null", O_RDONLY | O_CLOEXEC); }, EBADF},
+  };
+  for (const FailureCase& c : cases) {
+    for (bool spooled : {false, true}) {
+      SCOPED_TRACE(std::string(c.what) + (spooled ? ", spooled" : ", alone"));
+      Spooler spooler;
+      ASSERT_TRUE(spooler.start());
+      Writer out;
+      if (spooled) out.spool(&spooler);
+      out.attach(c.open(), "out");
+      out.line("a short record stays in the buffer");
+      EXPECT_FALSE(out.failed());
+      WriteRecords(out, 7, 2000);  // passes the buffer many times over
+      EXPECT_TRUE(out.failed());
+      EXPECT_EQ(out.error(), c.error);
+      out.fail(EIO);  // the first failure sticks
+      WriteRecords(out, 8, 2000);
+      EXPECT_FALSE(out.close());
+      EXPECT_EQ(out.error(), c.error);
+    }
+  }
+}
+
+TEST(Spooler, FailureMetOutsideTheWriterDropsWhatFollows) {
+  for (bool spooled : {false, true}) {
+    SCOPED_TRACE(spooled ? "spooled" : "alone");
+    const int fd = ::memfd_create("failed", 0);
+    ASSERT_GE(fd, 0);
+    Spooler spooler;
+    ASSERT_TRUE(spooler.start());
+    {
+      Writer out;
+      if (spooled) out.spool(&spooler);
+      out.attach(::dup(fd), "failed");
+      out.line("before");
+      ASSERT_TRUE(out.flush());
+      out.fail(EIO);
+      WriteRecords(out, 9, 2000);
+      EXPECT_FALSE(out.close());
+      EXPECT_EQ(out.error(), EIO);
+    }
+    EXPECT_EQ(Contents(fd), "before\n");
+    ::close(fd);
+  }
+}
+
+TEST(Spooler, NeverAttachedFailsWithoutWriting) {
+  Spooler spooler;
+  ASSERT_TRUE(spooler.start());
+  Writer out;
+  out.spool(&spooler);
+  WriteRecords(out, 10, 2000);
+  EXPECT_TRUE(out.failed());
+  EXPECT_EQ(out.error(), EBADF);
+}
+
+}  // namespace
+}  // namespace zum
