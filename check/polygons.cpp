@@ -52,6 +52,8 @@ struct PolygonCheck {
   }
   void vertex(std::string_view, const ModelReader&) {}
   void normal(std::string_view, const ModelReader&) {}
+  void vertices(std::string_view, long long, const ModelReader&) {}  // the reader counts them
+  void normals(std::string_view, long long, const ModelReader&) {}
   void polygon(std::string_view line, const ModelReader& ply_in) {
     check_polygon_line(line, declared.nvert, declared.nnorm, ply_in, problems);
   }

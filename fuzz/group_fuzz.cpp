@@ -1,8 +1,9 @@
 // Group lines: any bytes give an index-line count and are rewritten as an index line without
 // reading past the line or overflowing; shifting by one offset and then by another is the same
-// as shifting once by their sum.
+// as shifting once by their sum; the usual lists' fast path writes what the general scan writes.
 #include "fuzz/fuzz_support.h"
 #include "merge/groups.h"
+#include "merge/polylist.h"
 #include "model/groups.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -14,6 +15,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   {
     zumfuzz::Capture any;
     zum::rewrite_index_line(line, static_cast<zum::count_t>(bits), any.writer());
+  }
+
+  {
+    zumfuzz::Capture usual, general;
+    const std::size_t usual_end =
+        zum::shift_polygon_list(line, static_cast<zum::count_t>(bits), usual.writer());
+    const std::size_t general_end =
+        zum::shift_polygon_list_general(line, static_cast<zum::count_t>(bits), general.writer());
+    if (usual_end != general_end || usual.text() != general.text())
+      zumfuzz::fail("the usual polygon list's fast path differs from the general scan", line);
   }
 
   const zum::count_t a = bits & 0xffffffff, b = bits >> 32;

@@ -29,6 +29,13 @@ struct PolygonMerge {
   }
   void vertex(std::string_view line, const ModelReader&) { run.vert_tmp.out().line(line); }
   void normal(std::string_view line, const ModelReader&) { run.norm_tmp.out().line(line); }
+  // Blocks of lines are copied as they are, in one write.
+  void vertices(std::string_view block, long long, const ModelReader&) {
+    run.vert_tmp.out().write(block);
+  }
+  void normals(std::string_view block, long long, const ModelReader&) {
+    run.norm_tmp.out().write(block);
+  }
   void polygon(std::string_view line, const ModelReader& ply_in) {
     bool held = false;
     const bool nine =

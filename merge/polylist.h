@@ -14,4 +14,8 @@ namespace zum {
 // of the first byte of `line` not yet written.
 std::size_t shift_polygon_list(std::string_view line, count_t offset, Writer& out);
 
+// The same, number by number through the list scanner, whatever the list holds: the general path
+// that the usual lists' fast path is checked against.
+std::size_t shift_polygon_list_general(std::string_view line, count_t offset, Writer& out);
+
 }  // namespace zum

@@ -35,6 +35,18 @@ class ModelReader {
     return next_from(status, raw, line);
   }
 
+  // Data lines that the line rule passes as they are (see LineReader::next_run), at most
+  // `max_lines` of them, handed out as one block, newlines included; `count` gets how many. Empty
+  // when the next line is not such a line or is not yet whole in the buffer: next() takes it.
+  // line_number() is then the number of the block's last line. Valid until the next call.
+  std::string_view next_run(long long max_lines, long long& count) {
+    if (!lines_) {
+      count = 0;
+      return {};
+    }
+    return lines_->next_run(max_lines, count);
+  }
+
   long long line_number() const { return lines_ ? lines_->line_number() : 0; }
   bool failed() const { return failed_; }
   const std::string& name() const { return name_; }

@@ -41,6 +41,10 @@ struct PolygonFileLines {
   count_t past_end = 0;  // lines after the last declared polygon, as far as they were read
 };
 
+// How read_polygon_file hands out vertex and normal lines: in blocks where it can, or always
+// one by one (the general path, which the blocks are checked against).
+enum class LineBlocks { taken, not_taken };
+
 // Reads a polygon file. Its data lines are what their place makes them: the first is the
 // counts line, the next nvert are vertices, the next nnorm normals, the next npoly polygon
 // lines, and the rest lie past the end. Each goes to `visit` with `ply_in`, which tells the
@@ -48,11 +52,35 @@ struct PolygonFileLines {
 //   visit.count_line(line, counts, ply_in)
 //   visit.vertex(line, ply_in), visit.normal(line, ply_in), visit.polygon(line, ply_in)
 //   visit.past_end(line, ply_in), which returns Next::stop to leave the rest unread
+// With LineBlocks::taken, runs of vertex or normal lines that the line rule passes unchanged
+// (most of a model's bytes) go instead as blocks of `count` whole lines, newlines included,
+// with ply_in telling the number of the block's last line:
+//   visit.vertices(block, count, ply_in), visit.normals(block, count, ply_in)
 template <typename Visitor>
-PolygonFileLines read_polygon_file(ModelReader& ply_in, Visitor& visit) {
+PolygonFileLines read_polygon_file(ModelReader& ply_in, Visitor& visit,
+                                   LineBlocks blocks = LineBlocks::taken) {
   bool virgin = true;
   PolygonCounts c;
   count_t vert_cnt = 0, norm_cnt = 0, poly_cnt = 0, past_cnt = 0;
+  // The vertex and normal lines waiting whole in the reader's buffer, as blocks. A block ends
+  // before a line that the rule would change or skip, which next() then takes, and at the end
+  // of the buffer, whose last line next() completes.
+  const auto take_blocks = [&] {
+    long long count = 0;
+    if (vert_cnt < c.nvert) {
+      const std::string_view block = ply_in.next_run(c.nvert - vert_cnt, count);
+      if (count == 0) return;
+      vert_cnt += count;
+      visit.vertices(block, count, ply_in);
+      if (vert_cnt < c.nvert) return;
+    }
+    if (norm_cnt < c.nnorm) {
+      const std::string_view block = ply_in.next_run(c.nnorm - norm_cnt, count);
+      if (count == 0) return;
+      norm_cnt += count;
+      visit.normals(block, count, ply_in);
+    }
+  };
   std::string_view line;
   while (ply_in.next(line)) {
     if (virgin) {
@@ -68,10 +96,13 @@ PolygonFileLines read_polygon_file(ModelReader& ply_in, Visitor& visit) {
     } else if (poly_cnt < c.npoly) {
       ++poly_cnt;
       visit.polygon(line, ply_in);
+      continue;
     } else {
       ++past_cnt;
       if (visit.past_end(line, ply_in) == Next::stop) break;
+      continue;
     }
+    if (blocks == LineBlocks::taken) take_blocks();
   }
   return {!virgin, c, vert_cnt, norm_cnt, poly_cnt, past_cnt};
 }

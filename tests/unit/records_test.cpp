@@ -1,11 +1,14 @@
 // Record rewriting: polygon lists, material records, group index lines and headers.
 #include <gtest/gtest.h>
 
+#include <climits>
+#include <random>
 #include <string>
 
 #include "capture.h"
 #include "merge/groups.h"
 #include "merge/materials.h"
+#include "merge/polylist.h"
 #include "model/groups.h"
 
 namespace zum {
@@ -123,6 +126,47 @@ TEST(GroupIndexLine, LongListShiftsEveryNumber) {
   }
   ASSERT_GT(in.size(), 3000u);
   EXPECT_EQ(index_line(in, 10), out);
+}
+
+// The fast path for usual polygon lists against the general scan: the same bytes written and
+// the same end of the list, over random lists with every kind of item and offsets up to the limit.
+TEST(PolygonList, FastPathWritesWhatTheGeneralScanWrites) {
+  std::mt19937 random(7);
+  const char* const pieces[] = {"-",
+                                ",",
+                                " ",
+                                "\t",
+                                "x",
+                                "007",
+                                "0",
+                                "9",
+                                "999999999999999999",
+                                "1000000000000000000",
+                                "18446744073709551616"};
+  const count_t offsets[] = {0, 1, 100, 987654321, LLONG_MAX - 5, LLONG_MAX};
+  int fast = 0;
+  for (int i = 0; i < 20000; ++i) {
+    std::string line;
+    const int items = 1 + static_cast<int>(random() % 12);
+    for (int k = 0; k < items; ++k) {
+      if (random() % 6 == 0) {
+        line += pieces[random() % std::size(pieces)];
+      } else {
+        line += std::to_string(random() % 100000);
+        line += random() % 2 ? "-" : ",";
+      }
+    }
+    if (random() % 3 == 0) line.pop_back();
+    if (random() % 50 == 0) line += std::string(600, '1');  // past the fast path's length
+    const count_t offset = offsets[random() % std::size(offsets)];
+    Capture general, usual;
+    const std::size_t general_end = shift_polygon_list_general(line, offset, general.out);
+    const std::size_t usual_end = shift_polygon_list(line, offset, usual.out);
+    ASSERT_EQ(usual.text(), general.text()) << line << " + " << offset;
+    ASSERT_EQ(usual_end, general_end) << line << " + " << offset;
+    fast += line.find_first_of(" \tx") == std::string::npos;
+  }
+  EXPECT_GT(fast, 5000);  // lists of the usual kind were among them
 }
 
 TEST(GroupHeader, IndexLineCountIsTheSecondToLastNumber) {

@@ -1,0 +1,201 @@
+// The polygon file's reader hands vertex and normal lines out in blocks where it can: its
+// visitor must see the same lines, with the same numbers, as when it reads line by line.
+#include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "model/polygons.h"
+#include "temp_dir.h"
+
+namespace zum {
+namespace {
+
+using testing::TempDir;
+
+// Every call a visitor gets, one entry per line: its kind, its text, its number, and whether
+// the reader had failed by then. Blocks are cut into their lines.
+struct Recorder {
+  std::vector<std::string> calls;
+  long long block_lines = 0;
+  long long stop_after = -1;  // past_end stops the reading at this many lines past the end
+
+  void add(const char* kind, std::string_view line, long long number, const ModelReader& in) {
+    calls.push_back(std::string(kind) + " " + std::to_string(number) + (in.failed() ? " !" : " ") +
+                    std::string(line));
+  }
+  void count_line(std::string_view line, const PolygonCounts& c, const ModelReader& in) {
+    add("counts", line, in.line_number(), in);
+    add("declared",
+        std::to_string(c.nvert) + " " + std::to_string(c.nnorm) + " " + std::to_string(c.npoly) +
+            " " + std::to_string(c.given),
+        in.line_number(), in);
+  }
+  void vertex(std::string_view line, const ModelReader& in) {
+    add("vertex", line, in.line_number(), in);
+  }
+  void normal(std::string_view line, const ModelReader& in) {
+    add("normal", line, in.line_number(), in);
+  }
+  void polygon(std::string_view line, const ModelReader& in) {
+    add("polygon", line, in.line_number(), in);
+  }
+  Next past_end(std::string_view line, const ModelReader& in) {
+    add("past", line, in.line_number(), in);
+    return --stop_after == 0 ? Next::stop : Next::go_on;
+  }
+  void block(const char* kind, std::string_view block, long long count, const ModelReader& in) {
+    ASSERT_GT(count, 0);
+    ASSERT_EQ(block.back(), '\n') << "a block ends with a whole line";
+    block_lines += count;
+    const long long last = in.line_number();
+    long long number = last - count + 1;
+    for (std::size_t nl; (nl = block.find('\n')) != std::string_view::npos; ++number) {
+      add(kind, block.substr(0, nl), number, in);
+      block.remove_prefix(nl + 1);
+    }
+    EXPECT_EQ(number, last + 1) << "lines in the block against its count";
+  }
+  void vertices(std::string_view b, long long count, const ModelReader& in) {
+    block("vertex", b, count, in);
+  }
+  void normals(std::string_view b, long long count, const ModelReader& in) {
+    block("normal", b, count, in);
+  }
+};
+
+// A descriptor that reads as `text`, then fails with a reset connection: a socket whose peer
+// closes with bytes of its own unread. The feeder is joined once the reader's end is closed.
+struct FailingFeed {
+  std::thread feeder;
+  int open(std::string text) {
+    int pair[2];
+    if (::socketpair(AF_UNIX, SOCK_STREAM, 0, pair) != 0) return -1;
+    const char unread = '!';
+    if (::send(pair[0], &unread, 1, MSG_NOSIGNAL) != 1) return -1;
+    const int writer = pair[1];
+    feeder = std::thread([writer, text = std::move(text)] {
+      // A reader that stops early closes its end: the send fails, and the feeder ends.
+      for (std::size_t at = 0; at < text.size();) {
+        const ssize_t sent = ::send(writer, text.data() + at, text.size() - at, MSG_NOSIGNAL);
+        if (sent <= 0) break;
+        at += static_cast<std::size_t>(sent);
+      }
+      ::close(writer);
+    });
+    return pair[0];
+  }
+  ~FailingFeed() {
+    if (feeder.joinable()) feeder.join();
+  }
+};
+
+struct Reading {
+  Recorder visits;
+  PolygonFileLines file;
+  bool failed = false;
+  std::string errors;
+};
+
+Reading read(const TempDir& dir, const std::string& text, bool fail_at_end, long long stop_after,
+             LineBlocks blocks) {
+  Reading r;
+  r.visits.stop_after = stop_after;
+  FailingFeed feed;
+  {
+    ModelReader in;
+    in.attach(fail_at_end ? feed.open(text) : dir.open(dir.write("m.ply", text)), "m.ply");
+    ::testing::internal::CaptureStderr();
+    r.file = read_polygon_file(in, r.visits, blocks);
+    r.errors = ::testing::internal::GetCapturedStderr();
+    r.failed = in.failed();
+  }
+  return r;
+}
+
+// Model text of every kind a polygon file may hold, around counts that end the vertices and
+// normals anywhere: in a block, on a line the rule changes, past the end of the buffer.
+std::string random_polygon_text(std::mt19937& random) {
+  using namespace std::string_literals;
+  const std::string odd[] = {"# remark",
+                             "",
+                             "  0.5 0.5 0.5",
+                             "\t1 2 3",
+                             "@PLY940102",
+                             "1 2 3\r",
+                             "\r",
+                             "\v",
+                             "\0nul"s,
+                             "x\0y 1"s,
+                             "#",
+                             "0 1 2 3 4 5 6 7 8",
+                             "  # indented remark"};
+  std::string text = random() % 3 == 0 ? "@PLY940102\n# Number of Items\n" : "";
+  const auto declared = [&](unsigned most) { return random() % most; };
+  const unsigned nvert = declared(4000), nnorm = declared(3000), npoly = declared(50);
+  text += std::to_string(nvert) + " " + std::to_string(nnorm) + " " + std::to_string(npoly) +
+          (random() % 2 ? "\n" : "\r\n");
+  const unsigned lines = (nvert + nnorm + npoly) * (80 + random() % 40) / 100 + random() % 20;
+  const unsigned odd_share = 1 + random() % 60;  // from one line in two to one in sixty
+  for (unsigned i = 0; i < lines; ++i) {
+    if (random() % odd_share == 0) {
+      text += odd[random() % std::size(odd)];
+    } else if (random() % 2000 == 0) {
+      text += std::string(130000 + random() % 300000, '7');  // past the reader's buffer
+    } else {
+      text +=
+          std::to_string(random() % 100000) + ".25 -" + std::to_string(random() % 1000) + " 0.5";
+    }
+    text += '\n';
+  }
+  if (random() % 3 == 0) text += "0.5 0.5";  // a last line without a newline
+  return text;
+}
+
+TEST(PolygonFile, BlocksHoldWhatTheReaderHandsOutLineByLine) {
+  TempDir dir;
+  std::mt19937 random(20261213);
+  std::vector<std::string> texts = {"",
+                                    "3 2 1\n",
+                                    "3 2 1\n1\n2\n3\n4\n5\n6 7\n",
+                                    "3 2 1\n1\n# two\n2\n  3\n4\n5\n6 7\nlast",
+                                    "2 0 0\n1\r\n2\r\n3\r\n",
+                                    "-1 2 0\n1\n2\n",
+                                    "0 2\n\n1\n2\n3"};
+  for (int i = 0; i < 30; ++i) texts.push_back(random_polygon_text(random));
+  long long block_lines = 0;
+  for (std::size_t t = 0; t < texts.size(); ++t) {
+    for (const bool fail_at_end : {false, true}) {
+      for (const long long stop_after : {-1LL, 2LL}) {
+        SCOPED_TRACE("text " + std::to_string(t) + (fail_at_end ? ", read error at its end" : "") +
+                     ", past the end stopping after " + std::to_string(stop_after));
+        const Reading lines = read(dir, texts[t], fail_at_end, stop_after, LineBlocks::not_taken);
+        const Reading blocks = read(dir, texts[t], fail_at_end, stop_after, LineBlocks::taken);
+        EXPECT_EQ(lines.visits.block_lines, 0);
+        ASSERT_EQ(blocks.visits.calls.size(), lines.visits.calls.size());
+        for (std::size_t k = 0; k < lines.visits.calls.size(); ++k)
+          ASSERT_EQ(blocks.visits.calls[k], lines.visits.calls[k]) << "call " << k;
+        EXPECT_EQ(blocks.file.counts_read, lines.file.counts_read);
+        EXPECT_EQ(blocks.file.vertices, lines.file.vertices);
+        EXPECT_EQ(blocks.file.normals, lines.file.normals);
+        EXPECT_EQ(blocks.file.polygons, lines.file.polygons);
+        EXPECT_EQ(blocks.file.past_end, lines.file.past_end);
+        EXPECT_EQ(blocks.failed, lines.failed);
+        if (stop_after < 0) {
+          EXPECT_EQ(lines.failed, fail_at_end);
+        }
+        EXPECT_EQ(blocks.errors, lines.errors);
+        block_lines += blocks.visits.block_lines;
+      }
+    }
+  }
+  // The blocks were taken: most vertex and normal lines went in them.
+  EXPECT_GT(block_lines, 100000);
+}
+
+}  // namespace
+}  // namespace zum
