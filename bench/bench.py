@@ -322,11 +322,13 @@ def main():
             # On a machine shared with other work, the best runs are the least disturbed.
             row["best_ratio"] = min(row["zumcat_all_s"]) / min(row["floor_all_s"])
             row["mb_per_s"] = s.input_bytes / MB / row["zumcat_s"]
-            if label == "10M" and not args.no_callgrind and not shutil.which("valgrind"):
-                log("valgrind is not installed (Debian package valgrind): no instruction count")
-            if label == "10M" and not args.no_callgrind and shutil.which("valgrind"):
-                log(f"[{label}] callgrind ...")
-                row["instructions"] = callgrind_ir(s, zumcat, env, work)
+            if label == "10M" and not args.no_callgrind:
+                if shutil.which("valgrind"):
+                    log(f"[{label}] callgrind ...")
+                    row["instructions"] = callgrind_ir(s, zumcat, env, work)
+                else:
+                    log("valgrind is not installed (Debian package valgrind): "
+                        "no instruction count")
             results.append(row)
             log(f"[{label}] floor {row['floor_s']:.3f} s, zumcat {row['zumcat_s']:.3f} s, "
                 f"ratio {row['ratio']:.2f}, {row['rss_kb'] or 'n/a'} KB, {check}")
