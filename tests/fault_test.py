@@ -12,7 +12,6 @@ import os
 import random
 import re
 import resource
-import shlex
 import shutil
 import signal
 import subprocess
@@ -21,8 +20,7 @@ import tempfile
 import time
 import traceback
 
-# A cross build's programs run under its emulator, named here (as ctest sets it); empty: directly.
-EMULATOR = shlex.split(os.environ.get("ZUMCAT_EMULATOR", ""))
+from harness import EMULATOR
 
 ZUMCAT = None
 CASES = []

@@ -15,14 +15,12 @@ reproduces it.
 import argparse
 import os
 import random
-import shlex
 import shutil
 import subprocess
 import sys
 import tempfile
 
-# A cross build's programs run under its emulator, named here (as ctest sets it); empty: directly.
-EMULATOR = shlex.split(os.environ.get("ZUMCAT_EMULATOR", ""))
+from harness import EMULATOR
 
 
 class Model:

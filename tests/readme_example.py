@@ -12,8 +12,7 @@ import subprocess
 import sys
 import tempfile
 
-# A cross build's programs run under its emulator, named here (as ctest sets it); empty: directly.
-EMULATOR = shlex.split(os.environ.get("ZUMCAT_EMULATOR", ""))
+from harness import EMULATOR, plain_env, report
 
 
 def main():
@@ -45,7 +44,7 @@ def main():
             with open(os.path.join(work, name), "wb") as f:
                 f.write(data)
         args = shlex.split(command.group(1))[1:]
-        env = {"PATH": os.environ.get("PATH", "/usr/bin:/bin"), "LC_ALL": "C", "TMPDIR": scratch}
+        env = plain_env(TMPDIR=scratch)
         run = subprocess.run(EMULATOR + [zumcat] + args, cwd=work, env=env, capture_output=True,
                              timeout=60)
         if run.returncode != 0:
@@ -62,12 +61,7 @@ def main():
             if got != want:
                 failures.append(f"{name} differs from README.md:\n--- README.md\n"
                                 f"{want.decode()}--- written\n{got.decode(errors='replace')}")
-    if failures:
-        print("README.md's example is not what zumcat does:")
-        for failure in failures:
-            print(" -", failure)
-        return 1
-    return 0
+    return report("README.md's example is not what zumcat does:", failures)
 
 
 if __name__ == "__main__":

@@ -18,14 +18,12 @@ files, byte for byte; the scratch directory must be empty. With ZUMCAT_UPDATE_CA
 expected folder is rewritten from what the run produced, for review before committing.
 """
 import os
-import shlex
 import shutil
 import subprocess
 import sys
 import tempfile
 
-# A cross build's programs run under its emulator, named here (as ctest sets it); empty: directly.
-EMULATOR = shlex.split(os.environ.get("ZUMCAT_EMULATOR", ""))
+from harness import EMULATOR, plain_env, report
 
 
 def tree(root):
@@ -65,7 +63,7 @@ def main():
         else:
             os.mkdir(work)
         inputs = tree(work)
-        env = {"PATH": os.environ.get("PATH", "/usr/bin:/bin"), "LC_ALL": "C", "TMPDIR": scratch}
+        env = plain_env(TMPDIR=scratch)
         for line in read(os.path.join(case, "env")).decode().splitlines():
             if "=" in line:
                 key, value = line.split("=", 1)
@@ -126,12 +124,7 @@ def main():
                                     f"{made[rel][1].decode(errors='replace')}")
         if leftovers:
             failures.append(f"scratch files left behind: {leftovers}")
-    if failures:
-        print(f"case {os.path.basename(case)} failed:")
-        for failure in failures:
-            print(" -", failure)
-        return 1
-    return 0
+    return report(f"case {os.path.basename(case)} failed:", failures)
 
 
 if __name__ == "__main__":

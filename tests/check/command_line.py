@@ -5,14 +5,13 @@ reported on standard output, and the exit statuses and -q, -h behave as document
 Usage: command_line.py ZUMCHECK ZUMCAT EXAMPLES_DIR
 """
 import os
-import shlex
 import shutil
 import subprocess
 import sys
 import tempfile
 
-# A cross build's programs run under its emulator, named here (as ctest sets it); empty: directly.
-EMULATOR = shlex.split(os.environ.get("ZUMCAT_EMULATOR", ""))
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
+from harness import EMULATOR, plain_env  # noqa: E402 - found beside the other scripts
 
 USAGE = "usage: zumcheck [-h] [-q] zumfile...\n"
 
@@ -20,7 +19,7 @@ USAGE = "usage: zumcheck [-h] [-q] zumfile...\n"
 def main():
     zumcheck, zumcat, examples = (os.path.abspath(a) for a in sys.argv[1:4])
     failures = []
-    env = {"PATH": os.environ.get("PATH", "/usr/bin:/bin"), "LC_ALL": "C"}
+    env = plain_env()
 
     with tempfile.TemporaryDirectory(prefix="zumcheck-cli-") as work:
         for name in os.listdir(examples):
