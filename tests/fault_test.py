@@ -548,6 +548,11 @@ def main():
         return 2
     ZUMCAT = os.path.abspath(sys.argv[1])
     wanted = sys.argv[2:]
+    unknown = sorted(set(wanted) - {fn.__name__ for fn in CASES})
+    if unknown:
+        # A misspelt case would otherwise run nothing and pass.
+        print(f"no such fault case: {' '.join(unknown)}", file=sys.stderr)
+        return 2
     failed = skipped = 0
     for fn in CASES:
         if wanted and fn.__name__ not in wanted:
