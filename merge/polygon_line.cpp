@@ -197,16 +197,17 @@ bool write_usual_polygon_line(std::string_view line, count_t vert_total, count_t
   count_t field[9];
   const char* p = line.data();
   const char* end = p + line.size();
-  // A decimal flag ends at white space; anything else may be a flag in hexadecimal.
-  if (!read_short_int(p, end, field[0]) || (p < end && !is_space(*p))) {
+  // A decimal flag ends at white space; anything else may be a flag in hexadecimal. When it is
+  // not, the decimal reading stands, and the field after it decides.
+  const bool decimal = read_short_int(p, end, field[0]);
+  if (!decimal || (p < end && !is_space(*p))) {
     std::size_t flag_end = 0;
     bool held = false;
     if (read_hex_flag(line, flag_end, field[0], held)) {
       if (held) return false;
       p = line.data() + flag_end;
-    } else {
-      p = line.data();
-      if (!read_short_int(p, end, field[0])) return false;
+    } else if (!decimal) {
+      return false;
     }
   }
   for (int k = 1; k < 9; ++k)
