@@ -31,8 +31,7 @@ void start_record(std::string_view header, count_t nline, Record& r, const Model
     problems.add(in, "group header does not end in two counts (index lines, polygons)");
     return;
   }
-  std::size_t pos = h.last_begin;
-  read_int(header, pos, r.polygons);
+  r.polygons = leading_int(header.substr(h.last_begin), 0);
 }
 
 void finish_record(const Record& r, const ModelReader& in, Problems& problems) {

@@ -25,10 +25,7 @@ void check_material_record(std::string_view line, const ModelLists& lists, const
     problems.add(in, "textured material record has no texture index");
     return;
   }
-  std::size_t pos = 0;
-  count_t index = 0;
-  read_int(digits, pos, index);
-  if (index >= lists.ntex) {
+  if (leading_int(digits, 0) >= lists.ntex) {
     problems.add(in, "texture index " + std::string(digits) + " outside the texture list (" +
                          counted(lists.ntex, "texture", "textures") + ")");
   }

@@ -8,13 +8,6 @@ namespace zum {
 
 namespace {
 
-count_t value_of(std::string_view digits) {
-  std::size_t pos = 0;
-  count_t v = 0;
-  read_int(digits, pos, v);  // digits alone: values past the 64-bit range hold at its limit
-  return v;
-}
-
 std::string range_text(std::string_view from, std::string_view to) {
   std::string text(from);
   text += '-';
@@ -28,7 +21,8 @@ class ListChecker {
       : lists_(lists), in_(in), problems_(problems) {}
 
   void number(std::string_view digits) {
-    const count_t v = value_of(digits);
+    // Digits alone: values past the 64-bit range hold at its limit.
+    const count_t v = leading_int(digits, 0);
     ++scan_.numbers;
     if (lists_.polygons_known && v >= lists_.npoly) {
       problems_.add(in_, "polygon " + std::string(digits) + " outside the polygon list (" +

@@ -1,7 +1,6 @@
 #include "merge/polygon_line.h"
 
 #include <bit>
-#include <charconv>
 #include <cstdint>
 #include <cstring>
 
@@ -60,13 +59,8 @@ inline bool read_short_int(const char*& p, const char* end, count_t& value) {
 // Writes the polygon line of the nine numbers in `field`, shifted, and returns true; returns
 // false, having written nothing, when a shifted value would not fit 64 bits.
 bool write_fields(const count_t (&field)[9], count_t vert_total, count_t norm_total, Writer& out) {
-  static constexpr char hex_digits[] = "0123456789abcdef";
   // Nine numbers of up to 20 characters, eight blanks and a newline.
-  char* q = out.room(9 * 20 + 9);
-  if (static_cast<std::uint64_t>(field[0]) < 16)
-    *q++ = hex_digits[field[0]];
-  else
-    q = std::to_chars(q, q + 20, static_cast<std::uint64_t>(field[0]), 16).ptr;
+  char* q = put_hex(out.room(9 * 20 + 9), field[0]);
   for (int k = 1; k < 9; ++k) {
     count_t shifted;
     if (__builtin_add_overflow(field[k], k <= 4 ? vert_total : norm_total, &shifted)) return false;
@@ -162,14 +156,9 @@ bool write_plain_polygon_line(std::string_view line, count_t vert_total, count_t
   constexpr std::uint64_t bias = ones * 246;
   const std::uint64_t vert_digits = reverse_bytes(eight_digits(vert_total)) + bias;
   const std::uint64_t norm_digits = reverse_bytes(eight_digits(norm_total)) + bias;
-  static constexpr char hex_digits[] = "0123456789abcdef";
   // The flag of up to 7 hexadecimal digits, eight blanks, eight numbers of up to 8 digits, a
   // newline: 80 bytes, and every number is stored as 8.
-  char* q = out.room(96);
-  if (field[0] < 16)
-    *q++ = hex_digits[field[0]];
-  else
-    q = std::to_chars(q, q + 8, static_cast<std::uint64_t>(field[0]), 16).ptr;
+  char* q = put_hex(out.room(96), field[0]);
   for (int k = 1; k < 9; ++k) {
     if (!next_number(x)) return false;
     const std::uint64_t a = reverse_bytes(x);
@@ -197,16 +186,17 @@ bool write_usual_polygon_line(std::string_view line, count_t vert_total, count_t
   count_t field[9];
   const char* p = line.data();
   const char* end = p + line.size();
-  // A decimal flag ends at white space; anything else may be a flag in hexadecimal.
-  if (!read_short_int(p, end, field[0]) || (p < end && !is_space(*p))) {
+  // A decimal flag ends at white space; anything else may be a flag in hexadecimal. When it is
+  // not, the decimal reading stands, and the field after it decides.
+  const bool decimal = read_short_int(p, end, field[0]);
+  if (!decimal || (p < end && !is_space(*p))) {
     std::size_t flag_end = 0;
     bool held = false;
     if (read_hex_flag(line, flag_end, field[0], held)) {
       if (held) return false;
       p = line.data() + flag_end;
-    } else {
-      p = line.data();
-      if (!read_short_int(p, end, field[0])) return false;
+    } else if (!decimal) {
+      return false;
     }
   }
   for (int k = 1; k < 9; ++k)

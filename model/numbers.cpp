@@ -1,6 +1,5 @@
 #include "model/numbers.h"
 
-#include <charconv>
 #include <limits>
 #include <string>
 
@@ -114,10 +113,7 @@ void write_wide(Writer& out, __int128 value) {
   out.write(std::string_view(p, static_cast<std::size_t>(text + sizeof text - p)));
 }
 
-void write_hex(Writer& out, count_t value) {
-  char* text = out.room(24);
-  out.advance(std::to_chars(text, text + 24, static_cast<std::uint64_t>(value), 16).ptr);
-}
+void write_hex(Writer& out, count_t value) { out.advance(put_hex(out.room(24), value)); }
 
 void write_shifted(Writer& out, std::string_view digits, count_t offset) {
   if (digits.size() <= 18) {

@@ -1,6 +1,7 @@
 #pragma once
 // Counts, character classes and the decimal conversions every record rewriter shares.
 #include <bit>
+#include <charconv>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -124,6 +125,18 @@ inline char* put_int(char* p, count_t value) {
     q[-1] = static_cast<char>('0' + v);
   }
   return end;
+}
+
+// Writes `value` at `p`, which has room for 16 bytes, in lower-case hexadecimal without prefix
+// or leading zeros, a negative flag as its 64-bit pattern, and returns the end: the conversion
+// of write_hex, for a rewriter that fills Writer::room itself. The usual flags take one byte.
+inline char* put_hex(char* p, count_t value) {
+  const auto v = static_cast<std::uint64_t>(value);
+  if (v < 16) {
+    *p = "0123456789abcdef"[v];
+    return p + 1;
+  }
+  return std::to_chars(p, p + 16, v, 16).ptr;
 }
 
 void write_int(Writer& out, count_t value);

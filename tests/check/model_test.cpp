@@ -273,7 +273,10 @@ class InTempDir : public ::testing::Test {
     std::filesystem::remove_all(dir_);
   }
   static void write(const std::string& name, const std::string& text) {
-    std::ofstream(name, std::ios::binary) << text;
+    std::ofstream file(name, std::ios::binary);
+    file << text;
+    file.close();
+    EXPECT_TRUE(file) << "can't write " << name;  // a model not written would check otherwise
   }
 
   std::filesystem::path dir_, home_;

@@ -114,6 +114,14 @@ TEST(Numbers, HexadecimalAndWideOutput) {
   c.out.put(' ');
   write_wide(c.out, static_cast<__int128>(max) * 4);
   EXPECT_EQ(c.text(), "a 0 -9223372036854775809 36893488147419103228");
+
+  // Flags from 16 up, and negative ones as their 64-bit patterns.
+  Capture hex;
+  for (const count_t flag : {count_t{16}, count_t{0xb2d05e00}, count_t{-1}, min}) {
+    write_hex(hex.out, flag);
+    hex.out.put(' ');
+  }
+  EXPECT_EQ(hex.text(), "10 b2d05e00 ffffffffffffffff 8000000000000000 ");
 }
 
 // The fast paths of the decimal conversions give what the general ones give.

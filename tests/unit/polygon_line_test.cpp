@@ -204,7 +204,8 @@ TEST(WritePolygonLine, RandomPlainLinesAsTheGeneralPath) {
         return static_cast<count_t>(next(std::uint64_t{1} << (1 + next(27))));
     }
   };
-  // Now and then a flag in hexadecimal, as a merge writes it: letters take the general path.
+  // Now and then a flag in hexadecimal, as a merge writes it: the bit-mask path leaves it to the
+  // usual path.
   auto flag = [&]() -> std::string {
     if (next(8) != 0) return number();
     char text[20];
