@@ -202,7 +202,10 @@ int Spooler::settle(const Writer& w) {
 }
 
 void Spooler::fail(Writer& w, int error) {
-  std::lock_guard<std::mutex> lock(mutex_);
+  // A writer without a spooler has written its full buffers before it meets this failure: so
+  // are these, and a failure of theirs stays the first.
+  std::unique_lock<std::mutex> lock(mutex_);
+  wait_for(lock, [&] { return w.in_flight_ == 0; });
   if (w.error_ == 0) w.error_ = error;
 }
 

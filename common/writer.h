@@ -120,6 +120,7 @@ class Spooler {
   void hand_over(Writer& w, std::size_t size);
   // Waits until every buffer of `w` is written; returns its first failure, or 0.
   int settle(const Writer& w);
+  // Records a failure met outside `w`, after its buffers on their way.
   void fail(Writer& w, int error);
   // Waits until `done()` holds, writing queued buffers meanwhile when the thread is not.
   template <class Done>
