@@ -84,7 +84,6 @@ class Writer {
   char* buf_ = nullptr;              // the buffer being filled
   std::size_t cap_ = 0;
   std::size_t pos_ = 0;
-  int filling_ = 0;  // which buffer of the ring is being filled
   Spooler* spooler_ = nullptr;
   // With a spooler, both are shared with its thread and guarded by its mutex.
   int error_ = 0;
