@@ -65,7 +65,7 @@ int run(int argc, char** argv) {
     if (!quiet) out.flush();  // each model's report before the next one's error messages
   }
   if (!quiet && !out.close()) {
-    zum::report_cant_write("standard output", out.error());
+    zum::report_write_failure(out);
     return status_cannot_check;
   }
   return static_cast<int>(worst);

@@ -43,7 +43,6 @@ void Writer::attach(int fd, std::string name) {
   buf_ = storage_.get();
   cap_ = buffer_size;
   pos_ = 0;
-  filling_ = 0;
   error_ = 0;
 }
 
@@ -78,8 +77,8 @@ void Writer::spill() {
   if (spooler_ != nullptr) {
     if (pos_ > 0) {
       spooler_->hand_over(*this, pos_);
-      filling_ = (filling_ + 1) % ring_size;
-      buf_ = storage_.get() + filling_ * buffer_size;
+      buf_ += buffer_size;  // the next buffer of the ring
+      if (buf_ == storage_.get() + ring_size * buffer_size) buf_ = storage_.get();
     }
   } else {
     send(buf_, pos_);
@@ -202,7 +201,10 @@ int Spooler::settle(const Writer& w) {
 }
 
 void Spooler::fail(Writer& w, int error) {
-  std::lock_guard<std::mutex> lock(mutex_);
+  // A writer without a spooler has written its full buffers before it meets this failure: so
+  // are these, and a failure of theirs stays the first.
+  std::unique_lock<std::mutex> lock(mutex_);
+  wait_for(lock, [&] { return w.in_flight_ == 0; });
   if (w.error_ == 0) w.error_ = error;
 }
 

@@ -84,7 +84,6 @@ class Writer {
   char* buf_ = nullptr;              // the buffer being filled
   std::size_t cap_ = 0;
   std::size_t pos_ = 0;
-  int filling_ = 0;  // which buffer of the ring is being filled
   Spooler* spooler_ = nullptr;
   // With a spooler, both are shared with its thread and guarded by its mutex.
   int error_ = 0;
@@ -120,6 +119,7 @@ class Spooler {
   void hand_over(Writer& w, std::size_t size);
   // Waits until every buffer of `w` is written; returns its first failure, or 0.
   int settle(const Writer& w);
+  // Records a failure met outside `w`, after its buffers on their way.
   void fail(Writer& w, int error);
   // Waits until `done()` holds, writing queued buffers meanwhile when the thread is not.
   template <class Done>

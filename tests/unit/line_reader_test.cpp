@@ -18,10 +18,12 @@ using testing::TempDir;
 using Lines = std::vector<std::pair<std::string, long long>>;
 
 // Lines with their physical numbers, read by next() alone or, with `max_run` above 0, by runs of
-// at most that many lines between calls of next(). Every run must hold plain lines only.
-Lines ReadAll(const std::string& path, long long max_run) {
+// at most that many lines between calls of next(). Every run must hold plain lines only;
+// `in_runs` gets how many lines came in runs.
+Lines ReadAll(const std::string& path, long long max_run, long long& in_runs) {
   LineReader reader(::open(path.c_str(), O_RDONLY));
   Lines lines;
+  in_runs = 0;
   for (;;) {
     if (max_run > 0) {
       long long count = -1;
@@ -42,6 +44,7 @@ Lines ReadAll(const std::string& path, long long max_run) {
         run.remove_prefix(nl + 1);
       }
       EXPECT_EQ(n, count);
+      in_runs += n;
     }
     std::string_view line;
     const LineReader::Status status = reader.next(line);
@@ -79,12 +82,17 @@ TEST(LineReader, RunsHoldWhatNextHandsOutLineByLine) {
   for (unsigned seed = 1; seed <= 6; ++seed) texts.push_back(RandomModelText(seed, 30000));
   for (std::size_t t = 0; t < texts.size(); ++t) {
     const std::string path = dir.write("f" + std::to_string(t), texts[t]);
-    const Lines alone = ReadAll(path, 0);
+    long long in_runs = 0;
+    const Lines alone = ReadAll(path, 0, in_runs);
     for (long long max_run : {1LL, 2LL, 7LL, 1000000LL}) {
       SCOPED_TRACE("text " + std::to_string(t) + ", runs of at most " + std::to_string(max_run));
-      const Lines by_runs = ReadAll(path, max_run);
+      const Lines by_runs = ReadAll(path, max_run, in_runs);
       EXPECT_EQ(by_runs.size(), alone.size());
       EXPECT_TRUE(by_runs == alone);
+      // Most lines of a model are plain: runs that never carried one would prove nothing.
+      if (texts[t].size() > 100000) {
+        EXPECT_GT(in_runs, 1000);
+      }
     }
   }
 }

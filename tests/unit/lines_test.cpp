@@ -12,20 +12,19 @@ namespace zum {
 namespace {
 
 using testing::TempDir;
+using Lines = std::vector<std::pair<std::string, long long>>;
 
 // The data lines of `content` with their physical line numbers.
-std::vector<std::pair<std::string, long long>> data_lines(std::string_view content) {
+Lines data_lines(std::string_view content) {
   TempDir dir;
   dir.write("f", content);
   ModelReader reader;
   reader.attach(dir.open("f"), "f");
-  std::vector<std::pair<std::string, long long>> lines;
+  Lines lines;
   std::string_view line;
   while (reader.next(line)) lines.emplace_back(std::string(line), reader.line_number());
   return lines;
 }
-
-using Lines = std::vector<std::pair<std::string, long long>>;
 
 TEST(LineRule, SkipsWhiteSpaceCommentsAndVersionLines) {
   EXPECT_EQ(data_lines("@ZUM940102\n   # remark\n\n \t\v\f\r\n  PLY=a.ply # not a remark\n"

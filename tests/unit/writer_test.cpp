@@ -172,6 +172,22 @@ TEST(Spooler, FailureMetOutsideTheWriterDropsWhatFollows) {
   }
 }
 
+TEST(Spooler, FailureMetOutsideComesAfterTheBuffersOnTheirWay) {
+  // One full buffer handed over and not yet written: a writer without a spooler has already met
+  // its failure, which stays the first.
+  for (bool spooled : {false, true}) {
+    SCOPED_TRACE(spooled ? "spooled" : "alone");
+    Spooler spooler;
+    ASSERT_TRUE(spooler.start());
+    Writer out;
+    if (spooled) out.spool(&spooler);
+    out.attach(::open("/dev/full", O_WRONLY | O_CLOEXEC), "full");
+    out.write(std::string(70 * 1024, 'v'));
+    out.fail(EIO);
+    EXPECT_EQ(out.error(), ENOSPC);
+  }
+}
+
 TEST(Spooler, NeverAttachedFailsWithoutWriting) {
   Spooler spooler;
   ASSERT_TRUE(spooler.start());
