@@ -1,5 +1,6 @@
 #include "merge/polygon_line.h"
 
+#include <algorithm>
 #include <bit>
 #include <cstdint>
 #include <cstring>
@@ -72,28 +73,25 @@ bool write_fields(const count_t (&field)[9], count_t vert_total, count_t norm_to
   return true;
 }
 
-// The usual polygon line, found by bit masks: at most 64 bytes of digits and blanks alone, its
-// first nine numbers of at most eight digits. Returns false, having written nothing, for any
-// other line. Its words hold their bytes in little-endian order: it runs where host_words holds.
-bool write_plain_polygon_line(std::string_view line, count_t vert_total, count_t norm_total,
-                              Writer& out) {
-  constexpr std::uint64_t ones = 0x0101010101010101ULL;
-  const std::size_t n = line.size();
-  if (n > 64) return false;
-  // A copy with room for an eight-byte read at any byte of the line; zeros are neither digits
-  // nor blanks.
-  alignas(16) char text[80] = {};
-  std::memcpy(text, line.data(), n);
+constexpr std::uint64_t ones = 0x0101010101010101ULL;
+
+// Which of the 64 bytes at `text` are digits, and which blanks: bit i for byte i.
+struct ByteClasses {
+  std::uint64_t digits, blanks;
+};
+
+// Its words hold their bytes in little-endian order: it runs where host_words holds.
+inline ByteClasses classify(const char* text) {
   std::uint64_t digits = 0, blanks = 0;
 #if defined(ZUM_SSE2)
   // Sixteen bytes a step: bytes from '0' to '9' (bytes from 128 up compare as negative).
-  for (std::size_t w = 0; w * 16 < n; ++w) {
+  for (int w = 0; w < 4; ++w) {
     const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + 16 * w));
     const __m128i digit = _mm_and_si128(_mm_cmpgt_epi8(x, _mm_set1_epi8('0' - 1)),
                                         _mm_cmplt_epi8(x, _mm_set1_epi8('9' + 1)));
     const __m128i blank = _mm_cmpeq_epi8(x, _mm_set1_epi8(' '));
-    digits |= static_cast<std::uint64_t>(_mm_movemask_epi8(digit)) << (16 * w);
-    blanks |= static_cast<std::uint64_t>(_mm_movemask_epi8(blank)) << (16 * w);
+    digits |= static_cast<std::uint64_t>(_mm_movemask_epi8(digit) & 0xFFFF) << (16 * w);
+    blanks |= static_cast<std::uint64_t>(_mm_movemask_epi8(blank) & 0xFFFF) << (16 * w);
   }
 #else
   constexpr std::uint64_t highs = 0x8080808080808080ULL;
@@ -101,7 +99,7 @@ bool write_plain_polygon_line(std::string_view line, count_t vert_total, count_t
   auto gather = [](std::uint64_t top_bits) {
     return static_cast<std::uint64_t>((top_bits * 0x0002040810204081ULL) >> 56);
   };
-  for (std::size_t w = 0; w * 8 < n; ++w) {
+  for (int w = 0; w < 8; ++w) {
     std::uint64_t x;
     std::memcpy(&x, text + 8 * w, 8);
     const std::uint64_t d = x ^ (ones * '0');
@@ -112,57 +110,76 @@ bool write_plain_polygon_line(std::string_view line, count_t vert_total, count_t
     blanks |= gather(not_blank ^ highs) << (8 * w);
   }
 #endif
-  const std::uint64_t all = n == 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << n) - 1;
-  if ((digits | blanks) != all) return false;  // a sign, a tab, a letter: the general rules
-  std::uint64_t starts = digits & ~(digits << 1);
-  // The next number's digits as the values 0 to 9 of the high bytes of a word, zeros below them;
-  // false past the last number, or for a number of more than eight digits.
-  auto next_number = [&](std::uint64_t& x) {
-    if (starts == 0) return false;
-    const int at = std::countr_zero(starts);
-    starts &= starts - 1;
-    const std::uint64_t after = ~(digits >> at);
+  return {digits, blanks};
+}
+
+// The numbers of a usual polygon line, one after the other: `text` holds the line, readable for
+// eight bytes past any of its digits, and `digits` marks the line's digits alone.
+class PlainNumbers {
+ public:
+  PlainNumbers(const char* text, std::uint64_t digits)
+      : text_(text), digits_(digits), starts_(digits & ~(digits << 1)) {}
+
+  // The next number's digits as the values 0 to 9 of the high bytes of a word, zeros below
+  // them; false past the last number, or for a number of more than eight digits.
+  bool next(std::uint64_t& x) {
+    if (starts_ == 0) return false;
+    const int at = std::countr_zero(starts_);
+    starts_ &= starts_ - 1;
+    const std::uint64_t after = ~(digits_ >> at);
     if (after == 0) return false;  // 64 digits
     const int length = std::countr_zero(after);
     if (length > 8) return false;
-    std::memcpy(&x, text + at, 8);
+    std::memcpy(&x, text_ + at, 8);
     x = (x ^ (ones * '0')) << (8 * (8 - length));
     return true;
-  };
-  // The value of such digits: pairs, fours, eights.
-  auto value = [](std::uint64_t x) {
-    x = (x * 10 + (x >> 8)) & 0x00FF00FF00FF00FFULL;
-    x = (x * 100 + (x >> 16)) & 0x0000FFFF0000FFFFULL;
-    return static_cast<count_t>((x * 10000 + (x >> 32)) & 0xFFFFFFFFULL);
-  };
-  count_t field[9];
-  std::uint64_t x;
-  if (!next_number(x)) return false;
-  field[0] = value(x);
+  }
+
+ private:
+  const char* text_;
+  std::uint64_t digits_;
+  std::uint64_t starts_;
+};
+
+// The value of such digits: pairs, fours, eights.
+inline count_t plain_value(std::uint64_t x) {
+  x = (x * 10 + (x >> 8)) & 0x00FF00FF00FF00FFULL;
+  x = (x * 100 + (x >> 16)) & 0x0000FFFF0000FFFFULL;
+  return static_cast<count_t>((x * 10000 + (x >> 32)) & 0xFFFFFFFFULL);
+}
+
+// Offsets below 10^8 are added to each index digit by digit, eight digits in one word, without
+// conversion to binary and back. In a word whose lowest byte holds the last digit, each offset
+// digit is biased by 246, so that a byte overflows, carrying into the next digit, exactly when
+// its decimal sum reaches 10; the bytes that did not overflow lose the bias afterwards.
+struct DigitOffsets {
+  std::uint64_t vert, norm;
+};
+
+inline bool digit_offsets(count_t vert_total, count_t norm_total, DigitOffsets& offsets) {
   constexpr count_t decimal_limit = 100000000;
   if (vert_total < 0 || vert_total >= decimal_limit || norm_total < 0 ||
-      norm_total >= decimal_limit) {
-    for (int k = 1; k < 9; ++k) {
-      if (!next_number(x)) return false;
-      field[k] = value(x);
-    }
-    return write_fields(field, vert_total, norm_total, out);
-  }
-  // Offsets below 10^8: each index is added to its offset digit by digit, eight digits in one
-  // word, without conversion to binary and back. In a word whose lowest byte holds the last
-  // digit, each offset digit is biased by 246, so that a byte overflows, carrying into the next
-  // digit, exactly when its decimal sum reaches 10; the bytes that did not overflow lose the
-  // bias afterwards. A carry out of the eighth digit would make nine: the general rules.
+      norm_total >= decimal_limit)
+    return false;
   constexpr std::uint64_t bias = ones * 246;
-  const std::uint64_t vert_digits = reverse_bytes(eight_digits(vert_total)) + bias;
-  const std::uint64_t norm_digits = reverse_bytes(eight_digits(norm_total)) + bias;
+  offsets.vert = reverse_bytes(eight_digits(static_cast<std::uint64_t>(vert_total))) + bias;
+  offsets.norm = reverse_bytes(eight_digits(static_cast<std::uint64_t>(norm_total))) + bias;
+  return true;
+}
+
+// Writes the usual polygon line whose numbers are `numbers`, shifted by `offsets`, and returns
+// true; returns false, having written nothing, when it has fewer than nine numbers, one of more
+// than eight digits, or a shifted index of nine digits (the carry out of the eighth).
+inline bool write_plain_fields(PlainNumbers numbers, const DigitOffsets& offsets, Writer& out) {
+  std::uint64_t x;
+  if (!numbers.next(x)) return false;
   // The flag of up to 7 hexadecimal digits, eight blanks, eight numbers of up to 8 digits, a
   // newline: 80 bytes, and every number is stored as 8.
-  char* q = put_hex(out.room(96), field[0]);
+  char* q = put_hex(out.room(96), plain_value(x));
   for (int k = 1; k < 9; ++k) {
-    if (!next_number(x)) return false;
+    if (!numbers.next(x)) return false;
     const std::uint64_t a = reverse_bytes(x);
-    const std::uint64_t b = k <= 4 ? vert_digits : norm_digits;
+    const std::uint64_t b = k <= 4 ? offsets.vert : offsets.norm;
     const std::uint64_t sum = a + b;
     if (sum < a) return false;
     const std::uint64_t carried = ((a ^ b ^ sum) >> 8) & ones;  // a byte for each digit
@@ -176,6 +193,33 @@ bool write_plain_polygon_line(std::string_view line, count_t vert_total, count_t
   *q++ = '\n';
   out.advance(q);
   return true;
+}
+
+// The usual polygon line, found by bit masks: at most 64 bytes of digits and blanks alone, its
+// first nine numbers of at most eight digits. Returns false, having written nothing, for any
+// other line. It runs where host_words holds.
+bool write_plain_polygon_line(std::string_view line, count_t vert_total, count_t norm_total,
+                              Writer& out) {
+  const std::size_t n = line.size();
+  if (n > 64) return false;
+  // A copy with room for an eight-byte read at any byte of the line; zeros are neither digits
+  // nor blanks.
+  alignas(16) char text[80] = {};
+  std::memcpy(text, line.data(), n);
+  const ByteClasses c = classify(text);
+  const std::uint64_t all = n == 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << n) - 1;
+  if ((c.digits | c.blanks) != all) return false;  // a sign, a tab, a letter: the general rules
+  PlainNumbers numbers(text, c.digits);
+  DigitOffsets offsets;
+  if (digit_offsets(vert_total, norm_total, offsets))
+    return write_plain_fields(numbers, offsets, out);
+  count_t field[9];
+  for (count_t& f : field) {
+    std::uint64_t x;
+    if (!numbers.next(x)) return false;
+    f = plain_value(x);
+  }
+  return write_fields(field, vert_total, norm_total, out);
 }
 
 // The common polygon line: nine numbers of at most 18 digits whose shifted values fit 64 bits,
@@ -223,6 +267,39 @@ inline bool write_general_line(std::string_view line, count_t vert_total, count_
 }
 
 }  // namespace
+
+std::size_t write_plain_polygon_lines(std::string_view block, count_t vert_total,
+                                      count_t norm_total, Writer& out, long long& lines) {
+  lines = 0;
+  DigitOffsets offsets;
+  if (!host_words || !digit_offsets(vert_total, norm_total, offsets)) return 0;
+  const char* const begin = block.data();
+  const char* const end = begin + block.size();
+  const char* p = begin;
+  // A line is looked at 64 bytes at a time and its numbers 8 bytes at a time, wherever they
+  // lie: a line closer than that to the end of the block is looked at in a copy.
+  constexpr std::ptrdiff_t reach = 64 + 8;
+  alignas(16) char copy[64 + 16];
+  while (p < end) {
+    const char* text = p;
+    if (end - p < reach) {
+      std::memset(copy, 0, sizeof copy);
+      std::memcpy(copy, p, static_cast<std::size_t>(std::min<std::ptrdiff_t>(end - p, 64)));
+      text = copy;
+    }
+    const ByteClasses c = classify(text);
+    const std::uint64_t other = ~(c.digits | c.blanks);
+    if (other == 0) break;  // no end within 64 bytes
+    const int n = std::countr_zero(other);
+    if (text[n] != '\n') break;  // a sign, a tab, a letter: the general rules
+    if (!write_plain_fields(PlainNumbers(text, c.digits & ((std::uint64_t{1} << n) - 1)), offsets,
+                            out))
+      break;
+    p += n + 1;
+    ++lines;
+  }
+  return static_cast<std::size_t>(p - begin);
+}
 
 bool write_general_polygon_line(std::string_view line, count_t vert_total, count_t norm_total,
                                 Writer& out, bool& held) {

@@ -1,6 +1,7 @@
 #pragma once
 // Polygon lines rewritten into the merged numbering: the general rewrite, which takes any line,
 // and the fast paths for the usual lines, which must write exactly what it writes.
+#include <cstddef>
 #include <string_view>
 
 #include "common/writer.h"
@@ -20,5 +21,33 @@ bool write_polygon_line(std::string_view line, count_t vert_total, count_t norm_
 // conversion reads them, every sum exact however wide. The fast paths are tested against it.
 bool write_general_polygon_line(std::string_view line, count_t vert_total, count_t norm_total,
                                 Writer& out, bool& held);
+
+// Rewrites the usual polygon lines at the start of `block`, whole lines each ended by a newline,
+// as write_polygon_line does, and returns how many bytes of the block they take; `lines` gets
+// how many lines. Stops before the first line it does not take.
+std::size_t write_plain_polygon_lines(std::string_view block, count_t vert_total,
+                                      count_t norm_total, Writer& out, long long& lines);
+
+// Rewrites every line of `block`, whole lines each ended by a newline, as write_polygon_line
+// does: the usual ones in one loop, the others one by one. For each line that did not yield
+// nine integers, or held a number at its limit, calls tell(index, nine, held), `index` counting
+// the block's lines from 0.
+template <class Tell>
+void write_polygon_lines(std::string_view block, count_t vert_total, count_t norm_total,
+                         Writer& out, Tell tell) {
+  long long index = 0;
+  for (;;) {
+    long long lines = 0;
+    block.remove_prefix(write_plain_polygon_lines(block, vert_total, norm_total, out, lines));
+    index += lines;
+    if (block.empty()) return;
+    const std::size_t nl = block.find('\n');
+    bool held = false;
+    const bool nine = write_polygon_line(block.substr(0, nl), vert_total, norm_total, out, held);
+    if (!nine || held) tell(index, nine, held);
+    ++index;
+    block.remove_prefix(nl + 1);
+  }
+}
 
 }  // namespace zum

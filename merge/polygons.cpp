@@ -40,9 +40,19 @@ struct PolygonMerge {
     bool held = false;
     const bool nine =
         write_polygon_line(line, run.vert_total, run.norm_total, run.poly_tmp.out(), held);
-    if (held) report_held(ply_in.name(), ply_in.line_number());
+    tell(ply_in.name(), ply_in.line_number(), nine, held);
+  }
+  void polygons(std::string_view block, long long count, const ModelReader& ply_in) {
+    const long long first = ply_in.line_number() - count + 1;
+    write_polygon_lines(block, run.vert_total, run.norm_total, run.poly_tmp.out(),
+                        [&](long long index, bool nine, bool held) {
+                          tell(ply_in.name(), first + index, nine, held);
+                        });
+  }
+  static void tell(const std::string& file, long long number, bool nine, bool held) {
+    if (held) report_held(file, number);
     if (!nine) {
-      report({ply_in.name(), ":", std::to_string(ply_in.line_number()),
+      report({file, ":", std::to_string(number),
               ": polygon line does not hold nine integers; the missing ones are written as 0"});
     }
   }

@@ -56,14 +56,19 @@ enum class LineBlocks { taken, not_taken };
 // (most of a model's bytes) go instead as blocks of `count` whole lines, newlines included,
 // with ply_in telling the number of the block's last line:
 //   visit.vertices(block, count, ply_in), visit.normals(block, count, ply_in)
+// and so do runs of polygon lines, to a visitor that takes them:
+//   visit.polygons(block, count, ply_in)
 template <typename Visitor>
 PolygonFileLines read_polygon_file(ModelReader& ply_in, Visitor& visit,
                                    LineBlocks blocks = LineBlocks::taken) {
   bool virgin = true;
   PolygonCounts c;
   count_t vert_cnt = 0, norm_cnt = 0, poly_cnt = 0, past_cnt = 0;
-  // The vertex and normal lines waiting whole in the reader's buffer, as blocks. A block ends
-  // before a line that the rule would change or skip, which next() then takes, and at the end
+  constexpr bool takes_polygon_blocks = requires(std::string_view block, long long count) {
+    visit.polygons(block, count, ply_in);
+  };
+  // The vertex, normal and polygon lines waiting whole in the reader's buffer, as blocks. A block
+  // ends before a line that the rule would change or skip, which next() then takes, and at the end
   // of the buffer, whose last line next() completes.
   const auto take_blocks = [&] {
     long long count = 0;
@@ -79,6 +84,15 @@ PolygonFileLines read_polygon_file(ModelReader& ply_in, Visitor& visit,
       if (count == 0) return;
       norm_cnt += count;
       visit.normals(block, count, ply_in);
+      if (norm_cnt < c.nnorm) return;
+    }
+    if constexpr (takes_polygon_blocks) {
+      if (poly_cnt < c.npoly) {
+        const std::string_view block = ply_in.next_run(c.npoly - poly_cnt, count);
+        if (count == 0) return;
+        poly_cnt += count;
+        visit.polygons(block, count, ply_in);
+      }
     }
   };
   std::string_view line;
@@ -96,7 +110,7 @@ PolygonFileLines read_polygon_file(ModelReader& ply_in, Visitor& visit,
     } else if (poly_cnt < c.npoly) {
       ++poly_cnt;
       visit.polygon(line, ply_in);
-      continue;
+      if (!takes_polygon_blocks) continue;
     } else {
       ++past_cnt;
       if (visit.past_end(line, ply_in) == Next::stop) break;

@@ -1,5 +1,5 @@
-// The polygon file's reader hands vertex and normal lines out in blocks where it can: its
-// visitor must see the same lines, with the same numbers, as when it reads line by line.
+// The polygon file's reader hands vertex, normal and polygon lines out in blocks where it can:
+// its visitor must see the same lines, with the same numbers, as when it reads line by line.
 #include <gtest/gtest.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -65,6 +65,9 @@ struct Recorder {
   }
   void normals(std::string_view b, long long count, const ModelReader& in) {
     block("normal", b, count, in);
+  }
+  void polygons(std::string_view b, long long count, const ModelReader& in) {
+    block("polygon", b, count, in);
   }
 };
 
@@ -136,7 +139,7 @@ std::string random_polygon_text(std::mt19937& random) {
                              "  # indented remark"};
   std::string text = random() % 3 == 0 ? "@PLY940102\n# Number of Items\n" : "";
   const auto declared = [&](unsigned most) { return random() % most; };
-  const unsigned nvert = declared(4000), nnorm = declared(3000), npoly = declared(50);
+  const unsigned nvert = declared(4000), nnorm = declared(3000), npoly = declared(3000);
   text += std::to_string(nvert) + " " + std::to_string(nnorm) + " " + std::to_string(npoly) +
           (random() % 2 ? "\n" : "\r\n");
   const unsigned lines = (nvert + nnorm + npoly) * (80 + random() % 40) / 100 + random() % 20;
@@ -193,8 +196,8 @@ TEST(PolygonFile, BlocksHoldWhatTheReaderHandsOutLineByLine) {
       }
     }
   }
-  // The blocks were taken: most vertex and normal lines went in them.
-  EXPECT_GT(block_lines, 100000);
+  // The blocks were taken: most vertex, normal and polygon lines went in them.
+  EXPECT_GT(block_lines, 150000);
 }
 
 }  // namespace

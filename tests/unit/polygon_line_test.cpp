@@ -92,8 +92,9 @@ TEST(PolygonLine, ShiftPastTheLimitsStaysExact) {
   EXPECT_FALSE(held);  // the values read fit; the shift is exact
 }
 
-TEST(WritePolygonLine, UsualAndUnusualLinesAsTheGeneralPath) {
-  const std::vector<std::string> lines = {
+// Lines for the fast paths to tell apart from the usual ones, and the usual ones around them.
+std::vector<std::string> OddLines() {
+  return {
       "0 0 1 2 3 0 1 2 3",
       "12 4 5 6 7 1 1 1 1",
       "255 1000000 1000001 1001001 1001000 500000 500001 500000 500002",
@@ -161,38 +162,31 @@ TEST(WritePolygonLine, UsualAndUnusualLinesAsTheGeneralPath) {
       "1 c 2 3 4 5 6 7 8",
       "10 1 2 3 4 5 6 7 8",
   };
-  const std::vector<std::pair<count_t, count_t>> offsets = {
-      {0, 0}, {8, 6}, {12345678, 6172839}, {kMax, 1}, {kMax - 100, kMin + 100}, {-3, -4}};
-  for (const std::string& line : lines) {
-    for (auto [v, n] : offsets) {
+}
+
+const std::vector<std::pair<count_t, count_t>> kOffsets = {
+    {0, 0}, {8, 6}, {12345678, 6172839}, {kMax, 1}, {kMax - 100, kMin + 100}, {-3, -4}};
+
+TEST(WritePolygonLine, UsualAndUnusualLinesAsTheGeneralPath) {
+  for (const std::string& line : OddLines()) {
+    for (auto [v, n] : kOffsets) {
       EXPECT_EQ(PolygonLine(line, v, n), GeneralPolygonLine(line, v, n))
           << '"' << line << "\" + " << v << ", " << n;
     }
   }
 }
 
-TEST(WritePolygonLine, RandomPlainLinesAsTheGeneralPath) {
-  // Digits and blanks alone (but for some flags), numbers of up to 8 digits (some with leading
-  // zeros, some all nines, to carry) and offsets of up to 8 digits: the decimal addition and its
-  // limits.
-  std::uint64_t s = 0x9E3779B97F4A7C15ULL;
-  auto next = [&s](std::uint64_t n) {
-    s ^= s << 13, s ^= s >> 7, s ^= s << 17;
-    return s % n;
-  };
-  auto number = [&]() -> std::string {
-    switch (next(6)) {
-      case 0:
-        return std::string(1 + next(8), '9');
-      case 1:
-        return std::string(next(4), '0') + std::to_string(next(10000));
-      case 2:
-        return "0";
-      default:
-        return std::to_string(next(std::uint64_t{1} << (1 + next(27))));
-    }
-  };
-  auto offset = [&]() -> count_t {
+// Digits and blanks alone (but for some flags), numbers of up to 8 digits (some with leading
+// zeros, some all nines, to carry) and offsets of up to 8 digits: the decimal addition and its
+// limits.
+class RandomPlainLines {
+ public:
+  std::string line() {
+    std::string text = flag();
+    for (int k = 1; k < 9; ++k) text += std::string(1 + (next(8) == 0), ' ') + number();
+    return text;
+  }
+  count_t offset() {
     switch (next(5)) {
       case 0:
         return 0;
@@ -203,22 +197,97 @@ TEST(WritePolygonLine, RandomPlainLinesAsTheGeneralPath) {
       default:
         return static_cast<count_t>(next(std::uint64_t{1} << (1 + next(27))));
     }
-  };
-  // Now and then a flag in hexadecimal, as a merge writes it: the bit-mask path leaves it to the
-  // usual path.
-  auto flag = [&]() -> std::string {
+  }
+  std::uint64_t next(std::uint64_t n) {
+    s_ ^= s_ << 13, s_ ^= s_ >> 7, s_ ^= s_ << 17;
+    return s_ % n;
+  }
+
+ private:
+  std::string number() {
+    switch (next(6)) {
+      case 0:
+        return std::string(1 + next(8), '9');
+      case 1:
+        return std::string(next(4), '0') + std::to_string(next(10000));
+      case 2:
+        return "0";
+      default:
+        return std::to_string(next(std::uint64_t{1} << (1 + next(27))));
+    }
+  }
+  // Now and then a flag in hexadecimal, as a merge writes it: the bit-mask paths leave it to
+  // the usual path.
+  std::string flag() {
     if (next(8) != 0) return number();
     char text[20];
     const std::uint64_t v = next(std::uint64_t{1} << (1 + next(40)));
     return std::string(text, std::to_chars(text, text + 20, v, 16).ptr) + "a";
-  };
+  }
+
+  std::uint64_t s_ = 0x9E3779B97F4A7C15ULL;
+};
+
+TEST(WritePolygonLine, RandomPlainLinesAsTheGeneralPath) {
+  RandomPlainLines random;
   for (int i = 0; i < 20000; ++i) {
-    std::string line = flag();
-    for (int k = 1; k < 9; ++k) line += std::string(1 + (next(8) == 0), ' ') + number();
-    const count_t v = offset(), n = offset();
+    const std::string line = random.line();
+    const count_t v = random.offset(), n = random.offset();
     ASSERT_EQ(PolygonLine(line, v, n), GeneralPolygonLine(line, v, n))
         << '"' << line << "\" + " << v << ", " << n;
   }
+}
+
+// A block of lines rewritten in one call, against each line by the general path; and how many
+// of its lines the bit-mask loop took.
+long long ExpectBlockAsTheGeneralPath(const std::vector<std::string>& lines, count_t v, count_t n) {
+  std::string block, expected;
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    block += lines[i] + '\n';
+    const std::string general = GeneralPolygonLine(lines[i], v, n);
+    const std::size_t end = general.rfind('\n') + 1;
+    expected += general.substr(0, end);
+    if (general.substr(end) != "complete") expected += std::to_string(i) + general.substr(end);
+  }
+  Capture c;
+  std::string told;
+  write_polygon_lines(block, v, n, c.out, [&](long long index, bool nine, bool held) {
+    told = std::to_string(index) + (nine ? "complete" : "short") + (held ? " held" : "");
+    c.out.write(told);
+  });
+  EXPECT_EQ(c.text(), expected) << v << ", " << n;
+  long long taken = 0;
+  Capture plain;
+  write_plain_polygon_lines(block, v, n, plain.out, taken);
+  return taken;
+}
+
+TEST(WritePolygonLines, BlocksAsTheGeneralPath) {
+  // Each odd line alone, and all of them between usual lines, with every offset.
+  for (const std::string& line : OddLines()) {
+    for (auto [v, n] : kOffsets) {
+      SCOPED_TRACE('"' + line + '"');
+      ExpectBlockAsTheGeneralPath({line}, v, n);
+      ExpectBlockAsTheGeneralPath({"1 2 3 4 5 6 7 8 9", line, "0 1 2 3 4 5 6 7 8"}, v, n);
+    }
+  }
+  RandomPlainLines random;
+  for (int i = 0; i < 40; ++i) {
+    std::vector<std::string> lines;
+    const std::uint64_t size = random.next(1000);
+    for (std::uint64_t k = 0; k < size; ++k) lines.push_back(random.line());
+    // Lines that end the loop, anywhere in the block, the last line included.
+    if (!lines.empty() && random.next(2) == 0)
+      lines[random.next(lines.size())] = "1 -2 3 4 5 6 7 8 9";
+    ExpectBlockAsTheGeneralPath(lines, random.offset(), random.offset());
+  }
+}
+
+TEST(WritePolygonLines, UsualLinesTakeTheBitMaskLoop) {
+  if (!host_words) GTEST_SKIP() << "no bit-mask paths in this build";
+  const std::vector<std::string> lines(300, "12 100 20001 3 45 6 7 8 999");
+  EXPECT_EQ(ExpectBlockAsTheGeneralPath(lines, 12345, 678), 300);
+  EXPECT_EQ(ExpectBlockAsTheGeneralPath({"1 2 3 4 5 6 7 8 9", "-1 2 3 4 5 6 7 8 9"}, 0, 0), 1);
 }
 
 TEST(WritePolygonLine, NumbersReadOnlyWithinTheLine) {
