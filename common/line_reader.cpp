@@ -2,8 +2,12 @@
 
 #include <unistd.h>
 
+#include <bit>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
+
+#include "common/host.h"
 
 namespace zum {
 
@@ -47,18 +51,96 @@ bool LineReader::fill() {
   }
 }
 
+namespace {
+
+// A line that begins with one of these is not passed unchanged by a model's line rule.
+inline bool stops_a_run(char c) {
+  const auto first = static_cast<unsigned char>(c);
+  return first <= ' ' || first == '#' || first == '@';
+}
+
+// The end of the run of at most `max_lines` whole lines from `p`, the first of which is known to
+// begin with a byte that does not stop a run; `n` gets how many lines. Line by line.
+[[maybe_unused]] const char* run_end_by_lines(const char* p, const char* end, long long max_lines,
+                                              long long& n) {
+  n = 0;
+  while (n < max_lines && p < end) {
+    if (stops_a_run(*p)) break;
+    const void* nl = std::memchr(p, '\n', static_cast<std::size_t>(end - p));
+    if (nl == nullptr) break;
+    p = static_cast<const char*>(nl) + 1;
+    ++n;
+  }
+  return p;
+}
+
+#if defined(ZUM_SSE2)
+// Bit i set where byte i of the 64 at `text` is a newline, and where it stops a run.
+struct RunMasks {
+  std::uint64_t newlines, stops;
+};
+
+inline RunMasks run_masks(const char* text) {
+  std::uint64_t newlines = 0, stops = 0;
+  const __m128i blank = _mm_set1_epi8(' ');
+  for (int w = 0; w < 4; ++w) {
+    const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + 16 * w));
+    const __m128i low = _mm_cmpeq_epi8(_mm_min_epu8(x, blank), x);  // up to ' '
+    const __m128i stop = _mm_or_si128(low, _mm_or_si128(_mm_cmpeq_epi8(x, _mm_set1_epi8('#')),
+                                                        _mm_cmpeq_epi8(x, _mm_set1_epi8('@'))));
+    const __m128i nl = _mm_cmpeq_epi8(x, _mm_set1_epi8('\n'));
+    newlines |= static_cast<std::uint64_t>(_mm_movemask_epi8(nl) & 0xFFFF) << (16 * w);
+    stops |= static_cast<std::uint64_t>(_mm_movemask_epi8(stop) & 0xFFFF) << (16 * w);
+  }
+  return {newlines, stops};
+}
+
+// run_end_by_lines, 64 bytes a step: the lines of a step are its newlines, each line's first byte
+// the byte after a newline. The last bytes, fewer than 64, are looked at in a copy padded with
+// zeros, which stop a run.
+const char* run_end_by_masks(const char* p, const char* end, long long max_lines, long long& n) {
+  n = 0;
+  const char* last = p;       // after the last newline of the run so far
+  std::uint64_t carried = 0;  // a line begins at the step's first byte
+  for (const char* step = p; step < end; step += 64) {
+    alignas(16) char padded[64];
+    const char* text = step;
+    const auto left = static_cast<std::size_t>(end - step);
+    if (left < 64) {
+      std::memset(padded, 0, sizeof padded);
+      std::memcpy(padded, step, left);
+      text = padded;
+    }
+    const RunMasks m = run_masks(text);
+    const std::uint64_t stopped = ((m.newlines << 1) | carried) & m.stops;
+    // The lines that end before the first line that stops the run.
+    const std::uint64_t ends = stopped != 0 ? m.newlines & (stopped - 1) & ~stopped : m.newlines;
+    // Counted one by one: a step holds few lines, and the count may end among them.
+    for (std::uint64_t left_to_count = ends; left_to_count != 0;
+         left_to_count &= left_to_count - 1) {
+      if (++n == max_lines) return step + std::countr_zero(left_to_count) + 1;
+    }
+    if (ends != 0) last = step + (63 - std::countl_zero(ends)) + 1;
+    if (stopped != 0 || left <= 64) break;
+    carried = m.newlines >> 63;
+  }
+  return last;
+}
+#endif
+
+}  // namespace
+
 std::string_view LineReader::next_run(long long max_lines, long long& count) {
   const char* const from = buf_.get() + begin_;
   const char* const end = buf_.get() + end_;
   const char* p = from;
   long long n = 0;
-  while (n < max_lines && p < end) {
-    const auto first = static_cast<unsigned char>(*p);
-    if (first <= ' ' || first == '#' || first == '@') break;
-    const void* nl = std::memchr(p, '\n', static_cast<std::size_t>(end - p));
-    if (nl == nullptr) break;
-    p = static_cast<const char*>(nl) + 1;
-    ++n;
+  if (max_lines > 0 && p < end && !stops_a_run(*p)) {
+#if defined(ZUM_SSE2)
+    p = run_end_by_masks(from, end, max_lines, n);
+#else
+    p = run_end_by_lines(from, end, max_lines, n);
+#endif
   }
   const auto size = static_cast<std::size_t>(p - from);
   begin_ += size;

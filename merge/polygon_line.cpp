@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "model/host.h"
+#include "common/host.h"
 #include "model/polygons.h"
 
 namespace zum {
@@ -266,27 +266,149 @@ inline bool write_general_line(std::string_view line, count_t vert_total, count_
   return got == 9;
 }
 
-}  // namespace
+// A line of a block is looked at 64 bytes at a time and its numbers 8 bytes at a time, wherever
+// they lie: a line closer than that to the end of the block is looked at in a copy, padded with
+// zeros, which are neither digits nor blanks.
+class LineText {
+ public:
+  const char* of(const char* p, const char* end) {
+    if (end - p >= 64 + 8) return p;
+    std::memset(copy_, 0, sizeof copy_);
+    std::memcpy(copy_, p, static_cast<std::size_t>(std::min<std::ptrdiff_t>(end - p, 64)));
+    return copy_;
+  }
 
-std::size_t write_plain_polygon_lines(std::string_view block, count_t vert_total,
-                                      count_t norm_total, Writer& out, long long& lines) {
-  lines = 0;
-  DigitOffsets offsets;
-  if (!host_words || !digit_offsets(vert_total, norm_total, offsets)) return 0;
+ private:
+  alignas(64) char copy_[64 + 16];
+};
+
+#if defined(ZUM_AVX512)
+#if defined(__GNUC__) && !defined(__clang__)
+// GCC's AVX-512 headers make their unset vectors by initialising them with themselves, and then
+// warn about it where the intrinsics are inlined.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wuninitialized"
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
+// The loop of write_plain_polygon_lines with 64-byte vectors: the eight indices of a line are
+// gathered into the eight 64-bit lanes of one vector, right-aligned as the words of
+// write_plain_fields, and added, carried and measured there all at once.
+ZUM_AVX512_TARGET
+std::size_t write_plain_lines_avx512(std::string_view block, const DigitOffsets& offsets,
+                                     Writer& out, long long& lines) {
+  std::int8_t lane_of[64], place_in_lane[64], reversed[64];
+  for (int i = 0; i < 64; ++i) {
+    lane_of[i] = static_cast<std::int8_t>(i / 8);
+    place_in_lane[i] = static_cast<std::int8_t>(i % 8);
+    reversed[i] = static_cast<std::int8_t>((i & ~7) % 16 + 7 - i % 8);
+  }
+  std::int8_t iota_bytes[64];
+  for (int i = 0; i < 64; ++i) iota_bytes[i] = static_cast<std::int8_t>(i);
+  const __m512i iota = _mm512_loadu_si512(iota_bytes);
+  const __m512i lanes = _mm512_loadu_si512(lane_of);
+  const __m512i places = _mm512_loadu_si512(place_in_lane);
+  const __m512i reverse = _mm512_loadu_si512(reversed);
+  const __m512i zero_char = _mm512_set1_epi8('0');
+  const __m512i ten = _mm512_set1_epi8(10);
+  const __m512i blank = _mm512_set1_epi8(' ');
+  const __m512i one = _mm512_set1_epi64(1);
+  const __m512i byte_ones = _mm512_set1_epi8(1);
+  const __m512i unbias = _mm512_set1_epi8(static_cast<char>(246));
+  // Four lanes of vertex indices, four of normal indices.
+  const __m512i offset =
+      _mm512_inserti64x4(_mm512_set1_epi64(static_cast<long long>(offsets.vert)),
+                         _mm256_set1_epi64x(static_cast<long long>(offsets.norm)), 1);
+
   const char* const begin = block.data();
   const char* const end = begin + block.size();
   const char* p = begin;
-  // A line is looked at 64 bytes at a time and its numbers 8 bytes at a time, wherever they
-  // lie: a line closer than that to the end of the block is looked at in a copy.
-  constexpr std::ptrdiff_t reach = 64 + 8;
-  alignas(16) char copy[64 + 16];
+  LineText copy;
   while (p < end) {
-    const char* text = p;
-    if (end - p < reach) {
-      std::memset(copy, 0, sizeof copy);
-      std::memcpy(copy, p, static_cast<std::size_t>(std::min<std::ptrdiff_t>(end - p, 64)));
-      text = copy;
+    const char* const text = copy.of(p, end);
+    const __m512i bytes = _mm512_loadu_si512(text);
+    const std::uint64_t digit_bits =
+        _cvtmask64_u64(_mm512_cmplt_epu8_mask(_mm512_sub_epi8(bytes, zero_char), ten));
+    const std::uint64_t blank_bits = _cvtmask64_u64(_mm512_cmpeq_epi8_mask(bytes, blank));
+    const std::uint64_t other = ~(digit_bits | blank_bits);
+    if (other == 0) break;  // no end within 64 bytes
+    const unsigned n = static_cast<unsigned>(std::countr_zero(other));
+    if (text[n] != '\n') break;  // a sign, a tab, a letter: the general rules
+    const std::uint64_t digits = _bzhi_u64(digit_bits, n);
+    const std::uint64_t ends = digits & ~(digits >> 1);
+    if (std::popcount(ends) < 9) break;
+    std::uint64_t long_runs = digits & (digits >> 1);  // where two digits begin, then four, eight
+    long_runs &= long_runs >> 2;
+    long_runs &= long_runs >> 4;
+    if ((long_runs & (digits >> 8)) != 0) break;  // a number of nine digits or more
+    // The flag, as write_plain_fields reads it.
+    const int flag_at = std::countr_zero(digits);
+    const int flag_length = std::countr_zero(ends) - flag_at + 1;
+    std::uint64_t flag;
+    std::memcpy(&flag, text + flag_at, 8);
+    flag = (flag ^ (ones * '0')) << (8 * (8 - flag_length));
+    // Lane k holds the index whose last digit is the (k+1)th number's end: its byte j is the
+    // byte j places before that end, kept while they are digits, so that its lowest byte is the
+    // last digit. Places before the line's start wrap to its 64th byte, never a digit.
+    const __m512i index_ends = _mm512_maskz_compress_epi8(_blsr_u64(ends), iota);
+    const __m512i at = _mm512_sub_epi8(_mm512_permutexvar_epi8(lanes, index_ends), places);
+    const __m512i is_digit = _mm512_permutexvar_epi8(at, _mm512_movm_epi8(digits));
+    const __m512i kept = _mm512_andnot_si512(_mm512_add_epi64(is_digit, one), is_digit);
+    const __m512i a =
+        _mm512_and_si512(_mm512_sub_epi8(_mm512_permutexvar_epi8(at, bytes), zero_char), kept);
+    // write_plain_fields' decimal addition, lane by lane.
+    const __m512i sum = _mm512_add_epi64(a, offset);
+    if (_mm512_cmplt_epu64_mask(sum, a) != 0) break;  // nine digits
+    const __m512i carries = _mm512_srli_epi64(_mm512_ternarylogic_epi64(a, offset, sum, 0x96), 8);
+    const __m512i decimal =
+        _mm512_mask_sub_epi8(sum, _mm512_testn_epi8_mask(carries, byte_ones), sum, unbias);
+    // Its first digit not 0, from the top: 8 * (7 - top) bits to drop from the reversed lane.
+    const __m512i zeros = _mm512_lzcnt_epi64(_mm512_or_si512(decimal, one));
+    const __m512i drop = _mm512_slli_epi64(_mm512_srli_epi64(zeros, 3), 3);
+    const __m512i digits_out =
+        _mm512_add_epi8(_mm512_srlv_epi64(_mm512_shuffle_epi8(decimal, reverse), drop), zero_char);
+    alignas(64) char numbers[64];
+    _mm512_store_si512(numbers, digits_out);
+    // How many digits each lane holds, a byte each.
+    const std::uint64_t widths = static_cast<std::uint64_t>(_mm_cvtsi128_si64(
+        _mm512_cvtepi64_epi8(_mm512_sub_epi64(_mm512_set1_epi64(8), _mm512_srli_epi64(zeros, 3)))));
+    char* q = put_hex(out.room(96), plain_value(flag));
+    for (int k = 0; k < 8; ++k) {
+      *q = ' ';
+      std::memcpy(q + 1, numbers + 8 * k, 8);
+      q += 1 + ((widths >> (8 * k)) & 0xFF);
     }
+    *q++ = '\n';
+    out.advance(q);
+    p += n + 1;
+    ++lines;
+  }
+  return static_cast<std::size_t>(p - begin);
+}
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
+#endif
+
+}  // namespace
+
+std::size_t write_plain_polygon_lines(std::string_view block, count_t vert_total,
+                                      count_t norm_total, Writer& out, long long& lines,
+                                      PolygonVectors vectors) {
+  lines = 0;
+  DigitOffsets offsets;
+  if (!host_words || !digit_offsets(vert_total, norm_total, offsets)) return 0;
+#if defined(ZUM_AVX512)
+  if (vectors == PolygonVectors::best && avx512_available())
+    return write_plain_lines_avx512(block, offsets, out, lines);
+#else
+  (void)vectors;
+#endif
+  const char* const begin = block.data();
+  const char* const end = begin + block.size();
+  const char* p = begin;
+  LineText copy;
+  while (p < end) {
+    const char* const text = copy.of(p, end);
     const ByteClasses c = classify(text);
     const std::uint64_t other = ~(c.digits | c.blanks);
     if (other == 0) break;  // no end within 64 bytes
@@ -300,6 +422,8 @@ std::size_t write_plain_polygon_lines(std::string_view block, count_t vert_total
   }
   return static_cast<std::size_t>(p - begin);
 }
+
+bool polygon_vectors_differ() { return host_words && avx512_available(); }
 
 bool write_general_polygon_line(std::string_view line, count_t vert_total, count_t norm_total,
                                 Writer& out, bool& held) {

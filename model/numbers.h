@@ -8,7 +8,7 @@
 #include <string_view>
 
 #include "common/writer.h"
-#include "model/host.h"
+#include "common/host.h"
 
 namespace zum {
 

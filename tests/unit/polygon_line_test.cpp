@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <charconv>
 #include <cstdint>
 #include <limits>
@@ -240,7 +241,8 @@ TEST(WritePolygonLine, RandomPlainLinesAsTheGeneralPath) {
 
 // A block of lines rewritten in one call, against each line by the general path; and how many
 // of its lines the bit-mask loop took.
-long long ExpectBlockAsTheGeneralPath(const std::vector<std::string>& lines, count_t v, count_t n) {
+long long ExpectBlockAsTheGeneralPath(const std::vector<std::string>& lines, count_t v, count_t n,
+                                      PolygonVectors vectors) {
   std::string block, expected;
   for (std::size_t i = 0; i < lines.size(); ++i) {
     block += lines[i] + '\n';
@@ -251,15 +253,26 @@ long long ExpectBlockAsTheGeneralPath(const std::vector<std::string>& lines, cou
   }
   Capture c;
   std::string told;
-  write_polygon_lines(block, v, n, c.out, [&](long long index, bool nine, bool held) {
-    told = std::to_string(index) + (nine ? "complete" : "short") + (held ? " held" : "");
-    c.out.write(told);
-  });
-  EXPECT_EQ(c.text(), expected) << v << ", " << n;
+  write_polygon_lines(
+      block, v, n, c.out,
+      [&](long long index, bool nine, bool held) {
+        told = std::to_string(index) + (nine ? "complete" : "short") + (held ? " held" : "");
+        c.out.write(told);
+      },
+      vectors);
+  EXPECT_EQ(c.text(), expected) << v << ", " << n
+                                << (vectors == PolygonVectors::narrow ? ", narrow vectors" : "");
   long long taken = 0;
   Capture plain;
-  write_plain_polygon_lines(block, v, n, plain.out, taken);
+  write_plain_polygon_lines(block, v, n, plain.out, taken, vectors);
   return taken;
+}
+
+// The same with the widest vectors the processor has, and with the narrow ones every x86-64
+// processor has; the fewer lines that either loop took.
+long long ExpectBlockAsTheGeneralPath(const std::vector<std::string>& lines, count_t v, count_t n) {
+  const long long wide = ExpectBlockAsTheGeneralPath(lines, v, n, PolygonVectors::best);
+  return std::min(wide, ExpectBlockAsTheGeneralPath(lines, v, n, PolygonVectors::narrow));
 }
 
 TEST(WritePolygonLines, BlocksAsTheGeneralPath) {
@@ -280,6 +293,37 @@ TEST(WritePolygonLines, BlocksAsTheGeneralPath) {
     if (!lines.empty() && random.next(2) == 0)
       lines[random.next(lines.size())] = "1 -2 3 4 5 6 7 8 9";
     ExpectBlockAsTheGeneralPath(lines, random.offset(), random.offset());
+  }
+}
+
+TEST(WritePolygonLines, WideVectorsAsNarrowOnRandomBlocks) {
+  if (!polygon_vectors_differ()) GTEST_SKIP() << "no wider vectors on this processor";
+  // Long blocks of usual lines, odd lines among them: cut short, or with a long tenth number,
+  // which the wide loop leaves to the general rules and the narrow one does not.
+  RandomPlainLines random;
+  for (int i = 0; i < 200; ++i) {
+    std::string block;
+    const std::uint64_t size = 1 + random.next(300);
+    for (std::uint64_t k = 0; k < size; ++k) {
+      std::string line = random.line();
+      if (random.next(50) == 0) line += " 123456789";
+      if (random.next(50) == 0) line = line.substr(0, random.next(line.size() + 1));
+      block += line + '\n';
+    }
+    const count_t v = random.offset(), n = random.offset();
+    std::string told[2], written[2];
+    for (int w = 0; w < 2; ++w) {
+      Capture c;
+      write_polygon_lines(
+          block, v, n, c.out,
+          [&](long long index, bool nine, bool held) {
+            told[w] += std::to_string(index) + (nine ? "" : " short") + (held ? " held" : "");
+          },
+          w == 0 ? PolygonVectors::best : PolygonVectors::narrow);
+      written[w] = c.text();
+    }
+    ASSERT_EQ(written[0], written[1]) << v << ", " << n;
+    ASSERT_EQ(told[0], told[1]);
   }
 }
 
