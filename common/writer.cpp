@@ -3,7 +3,10 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <chrono>
+#include <cstdint>
 #include <cstring>
 #include <new>
 #include <system_error>
@@ -12,7 +15,23 @@ namespace zum {
 
 namespace {
 constexpr std::size_t buffer_size = 64 * 1024;
+
+// How long a thread that would sleep for the other first watches for it: a wake-up costs more
+// than the write of a buffer, and the other is usually that close to done.
+constexpr auto watch_time = std::chrono::microseconds(50);
+
+// Watches `counter` until it moves from `seen` or the watch time is over; true when it moved.
+bool watch(const std::atomic<std::uint64_t>& counter, std::uint64_t seen) {
+  const auto until = std::chrono::steady_clock::now() + watch_time;
+  for (int i = 1;; ++i) {
+    if (counter.load(std::memory_order_acquire) != seen) return true;
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_ia32_pause();
+#endif
+    if (i % 16 == 0 && std::chrono::steady_clock::now() > until) return false;
+  }
 }
+}  // namespace
 
 int write_all(int fd, const char* data, std::size_t size) {
   while (size > 0) {
@@ -126,6 +145,7 @@ Spooler::~Spooler() {
   {
     std::lock_guard<std::mutex> lock(mutex_);
     stopping_ = true;
+    queued_total_.fetch_add(1, std::memory_order_release);
   }
   queued_.notify_one();
   thread_.join();
@@ -154,6 +174,7 @@ void Spooler::hand_over(Writer& w, std::size_t size) {
   queue_[(head_ + count_) % queue_size] = Job{&w, w.buf_, size};
   ++count_;
   ++w.in_flight_;
+  queued_total_.fetch_add(1, std::memory_order_release);
   // The thread is woken for two buffers at a time, or when an owner is about to wait: a wake-up
   // costs about as much as the write of one buffer.
   if (count_ >= 2) queued_.notify_one();
@@ -171,7 +192,11 @@ void Spooler::wait_for(std::unique_lock<std::mutex>& lock, Done done) {
       write_oldest(lock);
     } else {
       queued_.notify_one();
-      written_.wait(lock);
+      const std::uint64_t seen = written_total_.load(std::memory_order_relaxed);
+      lock.unlock();
+      const bool moved = watch(written_total_, seen);
+      lock.lock();
+      if (!moved && written_total_.load(std::memory_order_relaxed) == seen) written_.wait(lock);
     }
   }
 }
@@ -190,6 +215,7 @@ void Spooler::write_oldest(std::unique_lock<std::mutex>& lock) {
   }
   --w.in_flight_;
   writing_ = false;
+  written_total_.fetch_add(1, std::memory_order_release);
   written_.notify_all();
   if (count_ > 0) queued_.notify_one();
 }
@@ -210,8 +236,16 @@ void Spooler::fail(Writer& w, int error) {
 
 void Spooler::run() {
   std::unique_lock<std::mutex> lock(mutex_);
+  const auto ready = [&] { return (count_ > 0 || stopping_) && !writing_; };
   for (;;) {
-    queued_.wait(lock, [&] { return (count_ > 0 || stopping_) && !writing_; });
+    if (!ready()) {
+      // The next buffer is usually on its way: watched for before sleeping.
+      const std::uint64_t seen = queued_total_.load(std::memory_order_relaxed);
+      lock.unlock();
+      watch(queued_total_, seen);
+      lock.lock();
+      queued_.wait(lock, ready);
+    }
     if (count_ == 0) return;
     write_oldest(lock);
   }

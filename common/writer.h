@@ -1,8 +1,10 @@
 #pragma once
 // Buffered, checked output to a file descriptor. The first failure sticks: later writes are
 // dropped, and the owner asks `failed()` and reports it once, with the file's name.
+#include <atomic>
 #include <condition_variable>
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -137,6 +139,10 @@ class Spooler {
   std::size_t count_ = 0;
   bool writing_ = false;
   bool stopping_ = false;
+  // Buffers (and the stop) queued, and buffers written, ever: watched without the lock by a
+  // thread about to sleep.
+  std::atomic<std::uint64_t> queued_total_{0};
+  std::atomic<std::uint64_t> written_total_{0};
   std::thread thread_;
 };
 
