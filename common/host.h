@@ -47,6 +47,13 @@ inline bool avx512_available() {
 #endif
 }
 
+// Which vectors a fast path with wider ones uses: the widest the processor has, or the narrow
+// ones every processor of its kind has, which tests compare with the wide ones.
+enum class Vectors { best, narrow };
+
+// Whether Vectors::best means wider vectors than Vectors::narrow on this processor.
+inline bool wider_vectors() { return avx512_available(); }
+
 // The bytes of a word in the other order; a compiler turns it into one instruction.
 constexpr std::uint64_t reverse_bytes(std::uint64_t x) {
   x = (x & 0x00FF00FF00FF00FFULL) << 8 | (x >> 8 & 0x00FF00FF00FF00FFULL);

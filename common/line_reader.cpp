@@ -97,13 +97,16 @@ inline RunMasks run_masks(const char* text) {
 
 // run_end_by_lines, 64 bytes a step: the lines of a step are its newlines, each line's first byte
 // the byte after a newline. The last bytes, fewer than 64, are looked at in a copy padded with
-// zeros, which stop a run.
-const char* run_end_by_masks(const char* p, const char* end, long long max_lines, long long& n) {
+// zeros, which stop a run. `masks(text)` gives the RunMasks of the 64 bytes at `text`.
+template <class Masks>
+[[gnu::always_inline]] inline const char* run_end_by_masks(const char* p, const char* end,
+                                                           long long max_lines, long long& n,
+                                                           Masks masks) {
   n = 0;
   const char* last = p;       // after the last newline of the run so far
   std::uint64_t carried = 0;  // a line begins at the step's first byte
   for (const char* step = p; step < end; step += 64) {
-    alignas(16) char padded[64];
+    alignas(64) char padded[64];
     const char* text = step;
     const auto left = static_cast<std::size_t>(end - step);
     if (left < 64) {
@@ -111,7 +114,7 @@ const char* run_end_by_masks(const char* p, const char* end, long long max_lines
       std::memcpy(padded, step, left);
       text = padded;
     }
-    const RunMasks m = run_masks(text);
+    const RunMasks m = masks(text);
     const std::uint64_t stopped = ((m.newlines << 1) | carried) & m.stops;
     // The lines that end before the first line that stops the run.
     const std::uint64_t ends = stopped != 0 ? m.newlines & (stopped - 1) & ~stopped : m.newlines;
@@ -126,6 +129,29 @@ const char* run_end_by_masks(const char* p, const char* end, long long max_lines
   }
   return last;
 }
+
+const char* run_end_sse2(const char* p, const char* end, long long max_lines, long long& n) {
+  return run_end_by_masks(p, end, max_lines, n, run_masks);
+}
+
+#if defined(ZUM_AVX512)
+// run_masks in one 64-byte step.
+struct WideRunMasks {
+  ZUM_AVX512_TARGET RunMasks operator()(const char* text) const {
+    const __m512i x = _mm512_loadu_si512(text);
+    const __mmask64 stops = _mm512_cmple_epu8_mask(x, _mm512_set1_epi8(' ')) |
+                            _mm512_cmpeq_epi8_mask(x, _mm512_set1_epi8('#')) |
+                            _mm512_cmpeq_epi8_mask(x, _mm512_set1_epi8('@'));
+    return {_cvtmask64_u64(_mm512_cmpeq_epi8_mask(x, _mm512_set1_epi8('\n'))),
+            _cvtmask64_u64(stops)};
+  }
+};
+
+ZUM_AVX512_TARGET
+const char* run_end_avx512(const char* p, const char* end, long long max_lines, long long& n) {
+  return run_end_by_masks(p, end, max_lines, n, WideRunMasks{});
+}
+#endif
 #endif
 
 }  // namespace
@@ -137,7 +163,12 @@ std::string_view LineReader::next_run(long long max_lines, long long& count) {
   long long n = 0;
   if (max_lines > 0 && p < end && !stops_a_run(*p)) {
 #if defined(ZUM_SSE2)
-    p = run_end_by_masks(from, end, max_lines, n);
+#if defined(ZUM_AVX512)
+    if (vectors_ == Vectors::best && avx512_available())
+      p = run_end_avx512(from, end, max_lines, n);
+    else
+#endif
+      p = run_end_sse2(from, end, max_lines, n);
 #else
     p = run_end_by_lines(from, end, max_lines, n);
 #endif

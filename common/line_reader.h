@@ -5,6 +5,8 @@
 #include <memory>
 #include <string_view>
 
+#include "common/host.h"
+
 namespace zum {
 
 class LineReader {
@@ -40,6 +42,10 @@ class LineReader {
   // such a one: next() reads it, and fills the buffer again. Valid until the next call.
   std::string_view next_run(long long max_lines, long long& count);
 
+  // The vectors next_run looks for runs with: the widest the processor has (the default), or
+  // those every x86-64 processor has, which tests compare with the others.
+  void use_vectors(Vectors vectors) { vectors_ = vectors; }
+
   // Physical number, from 1, of the line last returned.
   long long line_number() const { return line_number_; }
   // The system's error number of a failed read.
@@ -61,6 +67,7 @@ class LineReader {
   int error_ = 0;
   bool error_returned_ = false;
   long long line_number_ = 0;
+  Vectors vectors_ = Vectors::best;
 };
 
 }  // namespace zum

@@ -393,12 +393,12 @@ std::size_t write_plain_lines_avx512(std::string_view block, const DigitOffsets&
 
 std::size_t write_plain_polygon_lines(std::string_view block, count_t vert_total,
                                       count_t norm_total, Writer& out, long long& lines,
-                                      PolygonVectors vectors) {
+                                      Vectors vectors) {
   lines = 0;
   DigitOffsets offsets;
   if (!host_words || !digit_offsets(vert_total, norm_total, offsets)) return 0;
 #if defined(ZUM_AVX512)
-  if (vectors == PolygonVectors::best && avx512_available())
+  if (vectors == Vectors::best && avx512_available())
     return write_plain_lines_avx512(block, offsets, out, lines);
 #else
   (void)vectors;
@@ -422,8 +422,6 @@ std::size_t write_plain_polygon_lines(std::string_view block, count_t vert_total
   }
   return static_cast<std::size_t>(p - begin);
 }
-
-bool polygon_vectors_differ() { return host_words && avx512_available(); }
 
 bool write_general_polygon_line(std::string_view line, count_t vert_total, count_t norm_total,
                                 Writer& out, bool& held) {

@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <string_view>
 
+#include "common/host.h"
 #include "common/writer.h"
 #include "model/numbers.h"
 
@@ -25,14 +26,11 @@ bool write_general_polygon_line(std::string_view line, count_t vert_total, count
 // Rewrites the usual polygon lines at the start of `block`, whole lines each ended by a newline,
 // as write_polygon_line does, and returns how many bytes of the block they take; `lines` gets
 // how many lines. Stops before the first line it does not take.
-// With PolygonVectors::narrow it uses no vectors wider than 16 bytes, the code every x86-64
+// With Vectors::narrow it uses no vectors wider than 16 bytes, the code every x86-64
 // processor runs, even where wider ones would be used: the two are tested against each other.
-enum class PolygonVectors { best, narrow };
 std::size_t write_plain_polygon_lines(std::string_view block, count_t vert_total,
                                       count_t norm_total, Writer& out, long long& lines,
-                                      PolygonVectors vectors = PolygonVectors::best);
-// Whether PolygonVectors::best uses wider vectors than narrow on this processor.
-bool polygon_vectors_differ();
+                                      Vectors vectors = Vectors::best);
 
 // Rewrites every line of `block`, whole lines each ended by a newline, as write_polygon_line
 // does: the usual ones in one loop, the others one by one. For each line that did not yield
@@ -40,7 +38,7 @@ bool polygon_vectors_differ();
 // the block's lines from 0.
 template <class Tell>
 void write_polygon_lines(std::string_view block, count_t vert_total, count_t norm_total,
-                         Writer& out, Tell tell, PolygonVectors vectors = PolygonVectors::best) {
+                         Writer& out, Tell tell, Vectors vectors = Vectors::best) {
   long long index = 0;
   for (;;) {
     long long lines = 0;

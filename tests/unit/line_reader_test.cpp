@@ -18,10 +18,12 @@ using testing::TempDir;
 using Lines = std::vector<std::pair<std::string, long long>>;
 
 // Lines with their physical numbers, read by next() alone or, with `max_run` above 0, by runs of
-// at most that many lines between calls of next(). Every run must hold plain lines only;
-// `in_runs` gets how many lines came in runs.
-Lines ReadAll(const std::string& path, long long max_run, long long& in_runs) {
+// at most that many lines between calls of next(), found with `vectors`. Every run must hold
+// plain lines only; `in_runs` gets how many lines came in runs.
+Lines ReadAll(const std::string& path, long long max_run, long long& in_runs,
+              Vectors vectors = Vectors::best) {
   LineReader reader(::open(path.c_str(), O_RDONLY));
+  reader.use_vectors(vectors);
   Lines lines;
   in_runs = 0;
   for (;;) {
@@ -85,13 +87,16 @@ TEST(LineReader, RunsHoldWhatNextHandsOutLineByLine) {
     long long in_runs = 0;
     const Lines alone = ReadAll(path, 0, in_runs);
     for (long long max_run : {1LL, 2LL, 7LL, 1000000LL}) {
-      SCOPED_TRACE("text " + std::to_string(t) + ", runs of at most " + std::to_string(max_run));
-      const Lines by_runs = ReadAll(path, max_run, in_runs);
-      EXPECT_EQ(by_runs.size(), alone.size());
-      EXPECT_TRUE(by_runs == alone);
-      // Most lines of a model are plain: runs that never carried one would prove nothing.
-      if (texts[t].size() > 100000) {
-        EXPECT_GT(in_runs, 1000);
+      for (Vectors vectors : {Vectors::best, Vectors::narrow}) {
+        SCOPED_TRACE("text " + std::to_string(t) + ", runs of at most " + std::to_string(max_run) +
+                     (vectors == Vectors::narrow ? ", narrow vectors" : ""));
+        const Lines by_runs = ReadAll(path, max_run, in_runs, vectors);
+        EXPECT_EQ(by_runs.size(), alone.size());
+        EXPECT_TRUE(by_runs == alone);
+        // Most lines of a model are plain: runs that never carried one would prove nothing.
+        if (texts[t].size() > 100000) {
+          EXPECT_GT(in_runs, 1000);
+        }
       }
     }
   }

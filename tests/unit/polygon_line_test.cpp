@@ -242,7 +242,7 @@ TEST(WritePolygonLine, RandomPlainLinesAsTheGeneralPath) {
 // A block of lines rewritten in one call, against each line by the general path; and how many
 // of its lines the bit-mask loop took.
 long long ExpectBlockAsTheGeneralPath(const std::vector<std::string>& lines, count_t v, count_t n,
-                                      PolygonVectors vectors) {
+                                      Vectors vectors) {
   std::string block, expected;
   for (std::size_t i = 0; i < lines.size(); ++i) {
     block += lines[i] + '\n';
@@ -261,7 +261,7 @@ long long ExpectBlockAsTheGeneralPath(const std::vector<std::string>& lines, cou
       },
       vectors);
   EXPECT_EQ(c.text(), expected) << v << ", " << n
-                                << (vectors == PolygonVectors::narrow ? ", narrow vectors" : "");
+                                << (vectors == Vectors::narrow ? ", narrow vectors" : "");
   long long taken = 0;
   Capture plain;
   write_plain_polygon_lines(block, v, n, plain.out, taken, vectors);
@@ -271,8 +271,8 @@ long long ExpectBlockAsTheGeneralPath(const std::vector<std::string>& lines, cou
 // The same with the widest vectors the processor has, and with the narrow ones every x86-64
 // processor has; the fewer lines that either loop took.
 long long ExpectBlockAsTheGeneralPath(const std::vector<std::string>& lines, count_t v, count_t n) {
-  const long long wide = ExpectBlockAsTheGeneralPath(lines, v, n, PolygonVectors::best);
-  return std::min(wide, ExpectBlockAsTheGeneralPath(lines, v, n, PolygonVectors::narrow));
+  const long long wide = ExpectBlockAsTheGeneralPath(lines, v, n, Vectors::best);
+  return std::min(wide, ExpectBlockAsTheGeneralPath(lines, v, n, Vectors::narrow));
 }
 
 TEST(WritePolygonLines, BlocksAsTheGeneralPath) {
@@ -297,7 +297,7 @@ TEST(WritePolygonLines, BlocksAsTheGeneralPath) {
 }
 
 TEST(WritePolygonLines, WideVectorsAsNarrowOnRandomBlocks) {
-  if (!polygon_vectors_differ()) GTEST_SKIP() << "no wider vectors on this processor";
+  if (!host_words || !wider_vectors()) GTEST_SKIP() << "no wider vectors on this processor";
   // Long blocks of usual lines, odd lines among them: cut short, or with a long tenth number,
   // which the wide loop leaves to the general rules and the narrow one does not.
   RandomPlainLines random;
@@ -319,7 +319,7 @@ TEST(WritePolygonLines, WideVectorsAsNarrowOnRandomBlocks) {
           [&](long long index, bool nine, bool held) {
             told[w] += std::to_string(index) + (nine ? "" : " short") + (held ? " held" : "");
           },
-          w == 0 ? PolygonVectors::best : PolygonVectors::narrow);
+          w == 0 ? Vectors::best : Vectors::narrow);
       written[w] = c.text();
     }
     ASSERT_EQ(written[0], written[1]) << v << ", " << n;
