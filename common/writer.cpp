@@ -1,5 +1,6 @@
 #include "common/writer.h"
 
+#include <sched.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -21,14 +22,14 @@ constexpr std::size_t buffer_size = 64 * 1024;
 constexpr auto watch_time = std::chrono::microseconds(50);
 
 // Watches `counter` until it moves from `seen` or the watch time is over; true when it moved.
+// It gives its core up between looks: on a machine busy with other work, the thread it waits
+// for may be waiting for that core.
 bool watch(const std::atomic<std::uint64_t>& counter, std::uint64_t seen) {
   const auto until = std::chrono::steady_clock::now() + watch_time;
   for (int i = 1;; ++i) {
     if (counter.load(std::memory_order_acquire) != seen) return true;
-#if defined(__x86_64__) || defined(__i386__)
-    __builtin_ia32_pause();
-#endif
-    if (i % 16 == 0 && std::chrono::steady_clock::now() > until) return false;
+    sched_yield();
+    if (i % 8 == 0 && std::chrono::steady_clock::now() > until) return false;
   }
 }
 }  // namespace
