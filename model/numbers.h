@@ -7,8 +7,8 @@
 #include <cstring>
 #include <string_view>
 
-#include "common/writer.h"
 #include "common/host.h"
+#include "common/writer.h"
 
 namespace zum {
 
