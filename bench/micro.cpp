@@ -1,5 +1,6 @@
 // Microbenchmarks of the pieces zumcat spends its time in: the line reader (common/line_reader.h
-// and the line-reading rule of model/lines.h) and the three record rewriters. Not a test.
+// and the line-reading rule of model/lines.h), runs of lines, and the record rewriters, line by
+// line and in blocks, with wide vectors and narrow ones. Not a test.
 //
 //   build/bench/zum_microbench [--benchmark_filter=REGEX]
 //
@@ -185,6 +186,39 @@ void BM_CopyLines(benchmark::State& state) {
 }
 BENCHMARK(BM_CopyLines)->Unit(benchmark::kMillisecond);
 
+// The vectors of a fast path that has wider ones: argument 0 the best the processor has, 1 the
+// narrow ones.
+zum::Vectors vectors_of(const benchmark::State& state) {
+  return state.range(0) == 0 ? zum::Vectors::best : zum::Vectors::narrow;
+}
+const char* vectors_label(const benchmark::State& state) {
+  if (vectors_of(state) == zum::Vectors::narrow) return "narrow vectors";
+  return zum::wider_vectors() ? "wide vectors" : "narrow vectors (no wider ones here)";
+}
+
+// The same lines as runs, as the polygon file's reader hands them on: found in the reader's
+// buffer and copied to the writer a block at a time.
+void BM_CopyRuns(benchmark::State& state) {
+  const LineFile& file = line_file();
+  zum::Writer out;
+  attach_null(out);
+  for (auto _ : state) {
+    zum::LineReader reader(file.open());
+    reader.use_vectors(vectors_of(state));
+    for (;;) {
+      long long count = 0;
+      out.write(reader.next_run(1LL << 60, count));
+      std::string_view line;
+      if (reader.next(line) != zum::LineReader::Status::line) break;
+      out.line(line);
+    }
+  }
+  out.flush();
+  state.SetLabel(vectors_label(state));
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * file.size()));
+}
+BENCHMARK(BM_CopyRuns)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
 void BM_WritePolygonLine(benchmark::State& state) {
   static const std::vector<std::string> lines = polygon_lines(4096);
   zum::Writer out;
@@ -199,6 +233,24 @@ void BM_WritePolygonLine(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * total_bytes(lines)));
 }
 BENCHMARK(BM_WritePolygonLine);
+
+// The same lines in one block, as the merge rewrites a run of them.
+void BM_WritePolygonLines(benchmark::State& state) {
+  static const std::vector<std::string> lines = polygon_lines(4096);
+  std::string block;
+  for (const auto& s : lines) block += s + '\n';
+  zum::Writer out;
+  attach_null(out);
+  for (auto _ : state) {
+    zum::write_polygon_lines(
+        block, 12345678, 6172839, out, [](long long, bool, bool) {}, vectors_of(state));
+  }
+  out.flush();
+  state.SetLabel(vectors_label(state));
+  state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * lines.size()));
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * block.size()));
+}
+BENCHMARK(BM_WritePolygonLines)->Arg(0)->Arg(1);
 
 void BM_RewriteMaterial(benchmark::State& state) {
   static const std::vector<std::string> lines = material_lines(4096);

@@ -2,7 +2,7 @@
 // word of hexadecimal digits with a letter, ended by white space, in hexadecimal, everything
 // else in decimal), missing ones are 0, a field past the 64-bit range is held and told, and the
 // line written holds the flag in hexadecimal and the indices shifted exactly, whatever the
-// offsets; the fast paths write what the general rewrite writes.
+// offsets; the fast paths write what the general rewrite writes, line by line and in blocks.
 #include <cctype>
 #include <cerrno>
 #include <cinttypes>
@@ -76,5 +76,35 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                                        (k <= 4 ? vert_total : norm_total));
   expected += "\n";
   if (out.text() != expected) zumfuzz::fail("polygon line written wrong", line);
+
+  // The bytes as a block of lines, rewritten in one call with either vectors, against each line
+  // by the general rewrite.
+  std::string block(line);
+  block += '\n';
+  zumfuzz::Capture each;
+  std::string told_each;
+  long long index = 0;
+  for (std::string_view rest = block; !rest.empty(); ++index) {
+    const std::size_t nl = rest.find('\n');
+    bool line_held = false;
+    const bool nine = zum::write_general_polygon_line(rest.substr(0, nl), vert_total, norm_total,
+                                                      each.writer(), line_held);
+    if (!nine || line_held)
+      told_each +=
+          std::to_string(index) + (nine ? "" : " short") + (line_held ? " held" : "") + "\n";
+    rest.remove_prefix(nl + 1);
+  }
+  for (const zum::Vectors vectors : {zum::Vectors::best, zum::Vectors::narrow}) {
+    zumfuzz::Capture blocks;
+    std::string told;
+    zum::write_polygon_lines(
+        block, vert_total, norm_total, blocks.writer(),
+        [&](long long i, bool nine, bool line_held) {
+          told += std::to_string(i) + (nine ? "" : " short") + (line_held ? " held" : "") + "\n";
+        },
+        vectors);
+    if (blocks.text() != each.text() || told != told_each)
+      zumfuzz::fail("a block differs from its lines rewritten one by one", line);
+  }
   return 0;
 }
