@@ -79,10 +79,14 @@ bool write_polygon_file(Run& run, Writer& ply_out) {
   ply_out.put('\n');
   ply_out.line("# Vertex");
   if (!run.vert_tmp.copy_to(ply_out)) return false;
+  run.vert_tmp.discard();
   ply_out.line("# Normal");
   if (!run.norm_tmp.copy_to(ply_out)) return false;
+  run.norm_tmp.discard();
   ply_out.line("# Polygon");
-  return run.poly_tmp.copy_to(ply_out);
+  if (!run.poly_tmp.copy_to(ply_out)) return false;
+  run.poly_tmp.discard();
+  return true;
 }
 
 }  // namespace zum
