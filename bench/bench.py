@@ -253,7 +253,7 @@ def main():
     ap = argparse.ArgumentParser(description=__doc__.split("\n")[0])
     ap.add_argument("--quick", action="store_true", help="sets 1M and 10M, three rounds")
     ap.add_argument("--sets", help="comma-separated: 1M, 10M, 200M, 1G or SIZE:MODELS[:SEED]")
-    ap.add_argument("--rounds", type=int, help="timed rounds of each (default 5, quick 3)")
+    ap.add_argument("--rounds", type=int, help="timed rounds of each (default 7, quick 3)")
     ap.add_argument("--zumcat", help="the zumcat to measure (default: built in --build-dir)")
     ap.add_argument("--zumgen", help="the generator (default: built in --build-dir)")
     ap.add_argument("--build-dir", default=os.path.join(REPO, "build-bench"))
@@ -269,7 +269,9 @@ def main():
         log("/usr/bin/time is missing (Debian package time): no peak memory figures")
     labels = args.sets.split(",") if args.sets else QUICK if args.quick else FULL
     set_params = [parse_set(x) for x in labels]
-    rounds = args.rounds or (3 if args.quick else 5)
+    # Seven: on a shared virtual machine a run now and then is disturbed, and the median of
+    # seven stands three such runs.
+    rounds = args.rounds or (3 if args.quick else 7)
 
     zumcat, zumgen = args.zumcat, args.zumgen
     if not (zumcat and zumgen):
