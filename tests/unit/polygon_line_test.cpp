@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "capture.h"
+#include "skip.h"
 
 namespace zum {
 namespace {
@@ -297,7 +298,7 @@ TEST(WritePolygonLines, BlocksAsTheGeneralPath) {
 }
 
 TEST(WritePolygonLines, WideVectorsAsNarrowOnRandomBlocks) {
-  if (!host_words || !wider_vectors()) GTEST_SKIP() << "no wider vectors on this processor";
+  if (!host_words || !wider_vectors()) ZUM_SKIP("no vectors wider than 16 bytes here");
   // Long blocks of usual lines, odd lines among them: cut short, or with a long tenth number,
   // which the wide loop leaves to the general rules and the narrow one does not.
   RandomPlainLines random;
@@ -328,7 +329,7 @@ TEST(WritePolygonLines, WideVectorsAsNarrowOnRandomBlocks) {
 }
 
 TEST(WritePolygonLines, UsualLinesTakeTheBitMaskLoop) {
-  if (!host_words) GTEST_SKIP() << "no bit-mask paths in this build";
+  if (!host_words) ZUM_SKIP("no bit-mask paths in this build");
   const std::vector<std::string> lines(300, "12 100 20001 3 45 6 7 8 999");
   EXPECT_EQ(ExpectBlockAsTheGeneralPath(lines, 12345, 678), 300);
   EXPECT_EQ(ExpectBlockAsTheGeneralPath({"1 2 3 4 5 6 7 8 9", "-1 2 3 4 5 6 7 8 9"}, 0, 0), 1);
