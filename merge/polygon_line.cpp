@@ -282,6 +282,30 @@ class LineText {
   alignas(64) char copy_[64 + 16];
 };
 
+// The lines of a block, from the first, that `write_line` rewrites: the 64 bytes at each are
+// classified by `classify`, the line must end among them, and write_line(text, digits)
+// rewrites the line at `text` whose digits `digits` marks, or returns false to stop before it.
+template <class Classify, class WriteLine>
+[[gnu::always_inline]] inline std::size_t plain_lines(std::string_view block, long long& lines,
+                                                      Classify classify, WriteLine write_line) {
+  const char* const begin = block.data();
+  const char* const end = begin + block.size();
+  const char* p = begin;
+  LineText copy;
+  while (p < end) {
+    const char* const text = copy.of(p, end);
+    const ByteClasses c = classify(text);
+    const std::uint64_t other = ~(c.digits | c.blanks);
+    if (other == 0) break;  // no end within 64 bytes
+    const int n = std::countr_zero(other);
+    if (text[n] != '\n') break;  // a sign, a tab, a letter: the general rules
+    if (!write_line(text, c.digits & ((std::uint64_t{1} << n) - 1))) break;
+    p += n + 1;
+    ++lines;
+  }
+  return static_cast<std::size_t>(p - begin);
+}
+
 #if defined(ZUM_AVX512)
 #if defined(__GNUC__) && !defined(__clang__)
 // GCC's AVX-512 headers make their unset vectors by initialising them with themselves, and then
@@ -290,56 +314,53 @@ class LineText {
 #pragma GCC diagnostic ignored "-Wuninitialized"
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 #endif
-// The loop of write_plain_polygon_lines with 64-byte vectors: the eight indices of a line are
-// gathered into the eight 64-bit lanes of one vector, right-aligned as the words of
-// write_plain_fields, and added, carried and measured there all at once.
-ZUM_AVX512_TARGET
-std::size_t write_plain_lines_avx512(std::string_view block, const DigitOffsets& offsets,
-                                     Writer& out, long long& lines) {
-  std::int8_t lane_of[64], place_in_lane[64], reversed[64];
-  for (int i = 0; i < 64; ++i) {
-    lane_of[i] = static_cast<std::int8_t>(i / 8);
-    place_in_lane[i] = static_cast<std::int8_t>(i % 8);
-    reversed[i] = static_cast<std::int8_t>((i & ~7) % 16 + 7 - i % 8);
-  }
-  std::int8_t iota_bytes[64];
-  for (int i = 0; i < 64; ++i) iota_bytes[i] = static_cast<std::int8_t>(i);
-  const __m512i iota = _mm512_loadu_si512(iota_bytes);
-  const __m512i lanes = _mm512_loadu_si512(lane_of);
-  const __m512i places = _mm512_loadu_si512(place_in_lane);
-  const __m512i reverse = _mm512_loadu_si512(reversed);
-  const __m512i zero_char = _mm512_set1_epi8('0');
-  const __m512i ten = _mm512_set1_epi8(10);
-  const __m512i blank = _mm512_set1_epi8(' ');
-  const __m512i one = _mm512_set1_epi64(1);
-  const __m512i byte_ones = _mm512_set1_epi8(1);
-  const __m512i unbias = _mm512_set1_epi8(static_cast<char>(246));
-  // Four lanes of vertex indices, four of normal indices.
-  const __m512i offset =
-      _mm512_inserti64x4(_mm512_set1_epi64(static_cast<long long>(offsets.vert)),
-                         _mm256_set1_epi64x(static_cast<long long>(offsets.norm)), 1);
 
-  const char* const begin = block.data();
-  const char* const end = begin + block.size();
-  const char* p = begin;
-  LineText copy;
-  while (p < end) {
-    const char* const text = copy.of(p, end);
+// Byte tables of the 64-byte code: each byte's place, its lane, its place in the lane, and the
+// byte that takes its place when the bytes of each lane are reversed.
+struct WideTables {
+  alignas(64) std::int8_t place[64];
+  alignas(64) std::int8_t lane[64];
+  alignas(64) std::int8_t place_in_lane[64];
+  alignas(64) std::int8_t reversed[64];
+};
+
+constexpr WideTables make_wide_tables() {
+  WideTables t{};
+  for (int i = 0; i < 64; ++i) {
+    t.place[i] = static_cast<std::int8_t>(i);
+    t.lane[i] = static_cast<std::int8_t>(i / 8);
+    t.place_in_lane[i] = static_cast<std::int8_t>(i % 8);
+    t.reversed[i] = static_cast<std::int8_t>((i & ~7) % 16 + 7 - i % 8);
+  }
+  return t;
+}
+
+constexpr WideTables wide_tables = make_wide_tables();
+
+// classify in one 64-byte step.
+struct WideClasses {
+  ZUM_AVX512_TARGET ByteClasses operator()(const char* text) const {
     const __m512i bytes = _mm512_loadu_si512(text);
-    const std::uint64_t digit_bits =
-        _cvtmask64_u64(_mm512_cmplt_epu8_mask(_mm512_sub_epi8(bytes, zero_char), ten));
-    const std::uint64_t blank_bits = _cvtmask64_u64(_mm512_cmpeq_epi8_mask(bytes, blank));
-    const std::uint64_t other = ~(digit_bits | blank_bits);
-    if (other == 0) break;  // no end within 64 bytes
-    const unsigned n = static_cast<unsigned>(std::countr_zero(other));
-    if (text[n] != '\n') break;  // a sign, a tab, a letter: the general rules
-    const std::uint64_t digits = _bzhi_u64(digit_bits, n);
+    return {_cvtmask64_u64(_mm512_cmplt_epu8_mask(_mm512_sub_epi8(bytes, _mm512_set1_epi8('0')),
+                                                  _mm512_set1_epi8(10))),
+            _cvtmask64_u64(_mm512_cmpeq_epi8_mask(bytes, _mm512_set1_epi8(' ')))};
+  }
+};
+
+// write_plain_fields with 64-byte vectors: the eight indices of a line are gathered into the
+// eight 64-bit lanes of one vector, right-aligned as the words of write_plain_fields, and
+// added, carried and measured there all at once.
+struct WideLine {
+  const DigitOffsets& offsets;
+  Writer& out;
+
+  ZUM_AVX512_TARGET bool operator()(const char* text, std::uint64_t digits) const {
     const std::uint64_t ends = digits & ~(digits >> 1);
-    if (std::popcount(ends) < 9) break;
+    if (std::popcount(ends) < 9) return false;
     std::uint64_t long_runs = digits & (digits >> 1);  // where two digits begin, then four, eight
     long_runs &= long_runs >> 2;
     long_runs &= long_runs >> 4;
-    if ((long_runs & (digits >> 8)) != 0) break;  // a number of nine digits or more
+    if ((long_runs & (digits >> 8)) != 0) return false;  // a number of nine digits or more
     // The flag, as write_plain_fields reads it.
     const int flag_at = std::countr_zero(digits);
     const int flag_length = std::countr_zero(ends) - flag_at + 1;
@@ -349,23 +370,36 @@ std::size_t write_plain_lines_avx512(std::string_view block, const DigitOffsets&
     // Lane k holds the index whose last digit is the (k+1)th number's end: its byte j is the
     // byte j places before that end, kept while they are digits, so that its lowest byte is the
     // last digit. Places before the line's start wrap to its 64th byte, never a digit.
-    const __m512i index_ends = _mm512_maskz_compress_epi8(_blsr_u64(ends), iota);
-    const __m512i at = _mm512_sub_epi8(_mm512_permutexvar_epi8(lanes, index_ends), places);
+    const __m512i bytes = _mm512_loadu_si512(text);
+    const __m512i zero_char = _mm512_set1_epi8('0');
+    const __m512i one = _mm512_set1_epi64(1);
+    const __m512i index_ends =
+        _mm512_maskz_compress_epi8(_blsr_u64(ends), _mm512_load_si512(wide_tables.place));
+    const __m512i at =
+        _mm512_sub_epi8(_mm512_permutexvar_epi8(_mm512_load_si512(wide_tables.lane), index_ends),
+                        _mm512_load_si512(wide_tables.place_in_lane));
     const __m512i is_digit = _mm512_permutexvar_epi8(at, _mm512_movm_epi8(digits));
     const __m512i kept = _mm512_andnot_si512(_mm512_add_epi64(is_digit, one), is_digit);
     const __m512i a =
         _mm512_and_si512(_mm512_sub_epi8(_mm512_permutexvar_epi8(at, bytes), zero_char), kept);
-    // write_plain_fields' decimal addition, lane by lane.
+    // write_plain_fields' decimal addition, lane by lane: four lanes of vertex indices, four of
+    // normal indices.
+    const __m512i offset =
+        _mm512_inserti64x4(_mm512_set1_epi64(static_cast<long long>(offsets.vert)),
+                           _mm256_set1_epi64x(static_cast<long long>(offsets.norm)), 1);
     const __m512i sum = _mm512_add_epi64(a, offset);
-    if (_mm512_cmplt_epu64_mask(sum, a) != 0) break;  // nine digits
+    if (_mm512_cmplt_epu64_mask(sum, a) != 0) return false;  // nine digits
     const __m512i carries = _mm512_srli_epi64(_mm512_ternarylogic_epi64(a, offset, sum, 0x96), 8);
     const __m512i decimal =
-        _mm512_mask_sub_epi8(sum, _mm512_testn_epi8_mask(carries, byte_ones), sum, unbias);
+        _mm512_mask_sub_epi8(sum, _mm512_testn_epi8_mask(carries, _mm512_set1_epi8(1)), sum,
+                             _mm512_set1_epi8(static_cast<char>(246)));
     // Its first digit not 0, from the top: 8 * (7 - top) bits to drop from the reversed lane.
     const __m512i zeros = _mm512_lzcnt_epi64(_mm512_or_si512(decimal, one));
     const __m512i drop = _mm512_slli_epi64(_mm512_srli_epi64(zeros, 3), 3);
-    const __m512i digits_out =
-        _mm512_add_epi8(_mm512_srlv_epi64(_mm512_shuffle_epi8(decimal, reverse), drop), zero_char);
+    const __m512i digits_out = _mm512_add_epi8(
+        _mm512_srlv_epi64(_mm512_shuffle_epi8(decimal, _mm512_load_si512(wide_tables.reversed)),
+                          drop),
+        zero_char);
     alignas(64) char numbers[64];
     _mm512_store_si512(numbers, digits_out);
     // How many digits each lane holds, a byte each.
@@ -379,10 +413,15 @@ std::size_t write_plain_lines_avx512(std::string_view block, const DigitOffsets&
     }
     *q++ = '\n';
     out.advance(q);
-    p += n + 1;
-    ++lines;
+    return true;
   }
-  return static_cast<std::size_t>(p - begin);
+};
+
+// The loop of write_plain_polygon_lines with 64-byte vectors.
+ZUM_AVX512_TARGET
+std::size_t write_plain_lines_avx512(std::string_view block, const DigitOffsets& offsets,
+                                     Writer& out, long long& lines) {
+  return plain_lines(block, lines, WideClasses{}, WideLine{offsets, out});
 }
 #if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC diagnostic pop
@@ -403,24 +442,9 @@ std::size_t write_plain_polygon_lines(std::string_view block, count_t vert_total
 #else
   (void)vectors;
 #endif
-  const char* const begin = block.data();
-  const char* const end = begin + block.size();
-  const char* p = begin;
-  LineText copy;
-  while (p < end) {
-    const char* const text = copy.of(p, end);
-    const ByteClasses c = classify(text);
-    const std::uint64_t other = ~(c.digits | c.blanks);
-    if (other == 0) break;  // no end within 64 bytes
-    const int n = std::countr_zero(other);
-    if (text[n] != '\n') break;  // a sign, a tab, a letter: the general rules
-    if (!write_plain_fields(PlainNumbers(text, c.digits & ((std::uint64_t{1} << n) - 1)), offsets,
-                            out))
-      break;
-    p += n + 1;
-    ++lines;
-  }
-  return static_cast<std::size_t>(p - begin);
+  return plain_lines(block, lines, classify, [&](const char* text, std::uint64_t digits) {
+    return write_plain_fields(PlainNumbers(text, digits), offsets, out);
+  });
 }
 
 bool write_general_polygon_line(std::string_view line, count_t vert_total, count_t norm_total,
