@@ -132,17 +132,6 @@ bool Writer::flush() {
   return error() == 0;
 }
 
-void Writer::discard() {
-  if (spooler_ != nullptr) spooler_->settle(*this);
-  pos_ = 0;
-  if (fd_ < 0) return;
-  if (spooler_ != nullptr)
-    spooler_->close_later(fd_);
-  else
-    ::close(fd_);
-  fd_ = -1;
-}
-
 bool Writer::close() {
   flush();
   if (fd_ >= 0) {
@@ -183,7 +172,7 @@ void Spooler::hand_over(Writer& w, std::size_t size) {
     return;
   }
   wait_for(lock, [&] { return count_ < queue_size; });
-  queue_[(head_ + count_) % queue_size] = Job{&w, w.buf_, size, -1};
+  queue_[(head_ + count_) % queue_size] = Job{&w, w.buf_, size};
   ++count_;
   ++w.in_flight_;
   queued_total_.fetch_add(1, std::memory_order_release);
@@ -218,33 +207,18 @@ void Spooler::write_oldest(std::unique_lock<std::mutex>& lock) {
   head_ = (head_ + 1) % queue_size;
   --count_;
   writing_ = true;
-  if (job.writer == nullptr) {
+  Writer& w = *job.writer;
+  if (w.error_ == 0) {
     lock.unlock();
-    ::close(job.fd);
+    const int error = w.fd_ >= 0 ? write_all(w.fd_, job.data, job.size) : EBADF;
     lock.lock();
-  } else {
-    Writer& w = *job.writer;
-    if (w.error_ == 0) {
-      lock.unlock();
-      const int error = w.fd_ >= 0 ? write_all(w.fd_, job.data, job.size) : EBADF;
-      lock.lock();
-      if (w.error_ == 0) w.error_ = error;
-    }
-    --w.in_flight_;
+    if (w.error_ == 0) w.error_ = error;
   }
+  --w.in_flight_;
   writing_ = false;
   written_total_.fetch_add(1, std::memory_order_release);
   written_.notify_all();
   if (count_ > 0) queued_.notify_one();
-}
-
-void Spooler::close_later(int fd) {
-  std::unique_lock<std::mutex> lock(mutex_);
-  wait_for(lock, [&] { return count_ < queue_size; });
-  queue_[(head_ + count_) % queue_size] = Job{nullptr, nullptr, 0, fd};
-  ++count_;
-  queued_total_.fetch_add(1, std::memory_order_release);
-  queued_.notify_one();
 }
 
 int Spooler::settle(const Writer& w) {

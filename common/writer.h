@@ -60,9 +60,6 @@ class Writer {
   bool flush();
   // Flushes and closes the descriptor; false if anything failed, the close included.
   bool close();
-  // For a file whose bytes are no longer wanted: drops what is buffered, and closes the
-  // descriptor, by the spooler's thread when there is one. Nothing is reported.
-  void discard();
 
   // Whether anything written so far has failed: the bytes on their way are waited for, so that
   // the answer is the one a writer without a spooler gives at the same point.
@@ -112,12 +109,10 @@ class Spooler {
 
  private:
   friend class Writer;
-  // A buffer of `writer` to write; or, without a writer, a descriptor `fd` to close.
   struct Job {
     Writer* writer;
     const char* data;
     std::size_t size;
-    int fd;
   };
   // Room for every writer's whole ring several times over; a full queue only makes the owner wait.
   static constexpr std::size_t queue_size = 64;
@@ -128,8 +123,6 @@ class Spooler {
   int settle(const Writer& w);
   // Records a failure met outside `w`, after its buffers on their way.
   void fail(Writer& w, int error);
-  // Queues the close of `fd`, whose file the thread then lets go of.
-  void close_later(int fd);
   // Waits until `done()` holds, writing queued buffers meanwhile when the thread is not.
   template <class Done>
   void wait_for(std::unique_lock<std::mutex>& lock, Done done);

@@ -79,14 +79,10 @@ bool write_polygon_file(Run& run, Writer& ply_out) {
   ply_out.put('\n');
   ply_out.line("# Vertex");
   if (!run.vert_tmp.copy_to(ply_out)) return false;
-  run.vert_tmp.discard();
   ply_out.line("# Normal");
   if (!run.norm_tmp.copy_to(ply_out)) return false;
-  run.norm_tmp.discard();
   ply_out.line("# Polygon");
-  if (!run.poly_tmp.copy_to(ply_out)) return false;
-  run.poly_tmp.discard();
-  return true;
+  return run.poly_tmp.copy_to(ply_out);
 }
 
 }  // namespace zum

@@ -49,12 +49,6 @@ void tmp_stream::close() {
   filename_.clear();
 }
 
-void tmp_stream::discard() {
-  if (filename_.empty()) return;
-  out_.discard();
-  filename_.clear();
-}
-
 bool tmp_stream::rewind() {
   if (!out_.flush()) {
     report_write_failure(out_);
@@ -116,9 +110,7 @@ bool write_counted_file(Writer& out, std::string_view version, std::string_view 
   out.line(count_title);
   out.line(std::to_string(count));
   out.line(list_title);
-  if (!body.copy_to(out)) return false;
-  body.discard();
-  return true;
+  return body.copy_to(out);
 }
 
 }  // namespace zum

@@ -22,9 +22,6 @@ class tmp_stream {
   // number.
   int open(Spooler* spooler = nullptr);
   void close();
-  // Once its records are copied out: the file goes, by the spooler's thread when there is one,
-  // so that freeing its pages overlaps the copies still to come.
-  void discard();
 
   // Where records are appended.
   Writer& out() { return out_; }

@@ -117,38 +117,6 @@ TEST(Spooler, BuffersOnTheirWayAreWrittenBeforeTheWriterGoes) {
   ::close(fd);
 }
 
-TEST(Spooler, DiscardedWriterKeepsWhatItHandedOverAndLetsItsFileGo) {
-  // With a spooler and without: the full buffers handed over are written, what waits in the
-  // writer is dropped, and the descriptor is closed (by the thread, before it is joined).
-  for (const bool spooled : {true, false}) {
-    SCOPED_TRACE(spooled ? "spooled" : "alone");
-    const int fd = ::memfd_create("discarded", 0);
-    ASSERT_GE(fd, 0);
-    int writers_fd = -1;
-    {
-      Spooler spooler;
-      ASSERT_TRUE(spooler.start());
-      Writer out;
-      if (spooled) out.spool(&spooler);
-      writers_fd = ::dup(fd);
-      out.attach(writers_fd, "discarded");
-      for (int i = 0; i < 1000; ++i) out.line(std::string(1000, 'd'));
-      out.discard();
-      EXPECT_FALSE(out.is_open());
-      out.discard();  // twice is once
-    }
-    std::string expected;
-    for (int i = 0; i < 1000; ++i) expected += std::string(1000, 'd') + "\n";
-    const std::string written = Contents(fd);
-    EXPECT_LT(written.size(), expected.size());  // the bytes still in the writer are gone
-    EXPECT_GT(written.size() + 64 * 1024, expected.size());
-    EXPECT_EQ(written, expected.substr(0, written.size()));
-    EXPECT_EQ(::fcntl(writers_fd, F_GETFD), -1);
-    EXPECT_EQ(errno, EBADF);
-    ::close(fd);
-  }
-}
-
 struct FailureCase {
   const char* what;
   std::function<int()> open;  // the descriptor the writer gets
