@@ -148,22 +148,17 @@ inline count_t plain_value(std::uint64_t x) {
   return static_cast<count_t>((x * 10000 + (x >> 32)) & 0xFFFFFFFFULL);
 }
 
-// Offsets below 10^8 are added to each index digit by digit, eight digits in one word, without
-// conversion to binary and back. In a word whose lowest byte holds the last digit, each offset
-// digit is biased by 246, so that a byte overflows, carrying into the next digit, exactly when
-// its decimal sum reaches 10; the bytes that did not overflow lose the bias afterwards.
+// The offsets of a line's indices for add_decimal: both below 10^8.
 struct DigitOffsets {
   std::uint64_t vert, norm;
 };
 
 inline bool digit_offsets(count_t vert_total, count_t norm_total, DigitOffsets& offsets) {
-  constexpr count_t decimal_limit = 100000000;
-  if (vert_total < 0 || vert_total >= decimal_limit || norm_total < 0 ||
-      norm_total >= decimal_limit)
+  if (vert_total < 0 || vert_total >= decimal_offset_limit || norm_total < 0 ||
+      norm_total >= decimal_offset_limit)
     return false;
-  constexpr std::uint64_t bias = ones * 246;
-  offsets.vert = reverse_bytes(eight_digits(static_cast<std::uint64_t>(vert_total))) + bias;
-  offsets.norm = reverse_bytes(eight_digits(static_cast<std::uint64_t>(norm_total))) + bias;
+  offsets.vert = decimal_addend(vert_total);
+  offsets.norm = decimal_addend(norm_total);
   return true;
 }
 
@@ -177,18 +172,12 @@ inline bool write_plain_fields(PlainNumbers numbers, const DigitOffsets& offsets
   // newline: 80 bytes, and every number is stored as 8.
   char* q = put_hex(out.room(96), plain_value(x));
   for (int k = 1; k < 9; ++k) {
-    if (!numbers.next(x)) return false;
-    const std::uint64_t a = reverse_bytes(x);
-    const std::uint64_t b = k <= 4 ? offsets.vert : offsets.norm;
-    const std::uint64_t sum = a + b;
-    if (sum < a) return false;
-    const std::uint64_t carried = ((a ^ b ^ sum) >> 8) & ones;  // a byte for each digit
-    const std::uint64_t decimal = sum - (carried ^ ones) * 246;
-    const int top = (63 - std::countl_zero(decimal | 1)) >> 3;  // its first digit not 0
-    const std::uint64_t text_out = (reverse_bytes(decimal) >> (8 * (7 - top))) + ones * '0';
+    std::uint64_t decimal;
+    if (!numbers.next(x) ||
+        !add_decimal(reverse_bytes(x), k <= 4 ? offsets.vert : offsets.norm, decimal))
+      return false;
     *q++ = ' ';
-    std::memcpy(q, &text_out, 8);
-    q += top + 1;
+    q = put_decimal(q, decimal);
   }
   *q++ = '\n';
   out.advance(q);
@@ -382,7 +371,7 @@ struct WideLine {
     const __m512i kept = _mm512_andnot_si512(_mm512_add_epi64(is_digit, one), is_digit);
     const __m512i a =
         _mm512_and_si512(_mm512_sub_epi8(_mm512_permutexvar_epi8(at, bytes), zero_char), kept);
-    // write_plain_fields' decimal addition, lane by lane: four lanes of vertex indices, four of
+    // add_decimal, lane by lane: four lanes of vertex indices, four of
     // normal indices.
     const __m512i offset =
         _mm512_inserti64x4(_mm512_set1_epi64(static_cast<long long>(offsets.vert)),

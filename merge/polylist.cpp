@@ -1,6 +1,8 @@
 #include "merge/polylist.h"
 
+#include <bit>
 #include <cstdint>
+#include <cstring>
 
 #include "model/polylist.h"
 
@@ -27,17 +29,41 @@ char* shift_usual_list(std::string_view line, count_t offset, char* to, std::siz
   const char* p = line.data();
   const char* const end = p + line.size();
   if (p == end || !is_digit(*p)) return nullptr;
+  // Numbers of up to seven digits followed by eight readable bytes are added to an offset below
+  // 10^8 digit by digit, eight bytes at once, where the host loads words so.
+  const bool by_digits = host_words && offset >= 0 && offset < decimal_offset_limit;
+  const std::uint64_t addend = by_digits ? decimal_addend(offset) : 0;
   for (;;) {
-    const char* const start = p;
-    std::uint64_t value = 0;
-    do {
-      value = value * 10 + static_cast<std::uint64_t>(*p - '0');
-      ++p;
-    } while (p != end && is_digit(*p));
-    count_t sum;
-    if (p - start > 18 || __builtin_add_overflow(static_cast<count_t>(value), offset, &sum))
-      return nullptr;
-    to = put_int(to, sum);
+    bool added = false;
+    if (by_digits && end - p >= 8) {
+      constexpr std::uint64_t ones = 0x0101010101010101ULL;
+      std::uint64_t x;
+      std::memcpy(&x, p, 8);
+      x ^= ones * '0';
+      // The first byte that is then above 9 ends the digits (as in read_short_int).
+      const std::uint64_t stop = (((x & (ones * 0x7F)) + ones * 0x76) | x) & (ones * 0x80);
+      std::uint64_t decimal;
+      if (stop != 0) {
+        const int n = std::countr_zero(stop) >> 3;  // from 1: the list is at a digit
+        if (add_decimal(reverse_bytes(x << (8 * (8 - n))), addend, decimal)) {
+          to = put_decimal(to, decimal);
+          p += n;
+          added = true;
+        }
+      }
+    }
+    if (!added) {
+      const char* const start = p;
+      std::uint64_t value = 0;
+      do {
+        value = value * 10 + static_cast<std::uint64_t>(*p - '0');
+        ++p;
+      } while (p != end && is_digit(*p));
+      count_t sum;
+      if (p - start > 18 || __builtin_add_overflow(static_cast<count_t>(value), offset, &sum))
+        return nullptr;
+      to = put_int(to, sum);
+    }
     end_of_list = static_cast<std::size_t>(p - line.data());
     if (p == end) return to;
     const char c = *p;

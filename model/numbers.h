@@ -59,6 +59,41 @@ inline std::uint64_t eight_digits(std::uint64_t v) {
   return tens_up + ((x - 10 * tens_up) << 8);
 }
 
+// Offsets below 10^8 added to numbers of at most eight digits digit by digit, eight digits in
+// one word, without conversion to binary and back: in a word whose lowest byte holds a number's
+// last digit (the values 0 to 9, zeros above its first), each digit of the offset is biased by
+// 246, so that a byte overflows, carrying into the next digit, exactly when its decimal sum
+// reaches 10; the bytes that did not overflow lose the bias afterwards. Words hold their bytes
+// as loaded on a little-endian host: for host_words paths.
+constexpr count_t decimal_offset_limit = 100000000;
+
+// The word that add_decimal adds for `offset`, from 0 to 10^8 - 1.
+inline std::uint64_t decimal_addend(count_t offset) {
+  return reverse_bytes(eight_digits(static_cast<std::uint64_t>(offset))) +
+         0x0101010101010101ULL * 246;
+}
+
+// The sum of the digits `digits` and an addend, in `decimal`, the same way round; false when
+// it would have nine digits.
+inline bool add_decimal(std::uint64_t digits, std::uint64_t addend, std::uint64_t& decimal) {
+  constexpr std::uint64_t ones = 0x0101010101010101ULL;
+  const std::uint64_t sum = digits + addend;
+  if (sum < digits) return false;
+  const std::uint64_t carried = ((digits ^ addend ^ sum) >> 8) & ones;  // a byte for each digit
+  decimal = sum - (carried ^ ones) * 246;
+  return true;
+}
+
+// Writes the digits of such a sum at `p`, which has room for 8 bytes, without leading zeros (0
+// as "0"), and returns the end.
+inline char* put_decimal(char* p, std::uint64_t decimal) {
+  const int top = (63 - std::countl_zero(decimal | 1)) >> 3;  // its first digit not 0
+  const std::uint64_t text =
+      (reverse_bytes(decimal) >> (8 * (7 - top))) + 0x0101010101010101ULL * '0';
+  std::memcpy(p, &text, 8);
+  return p + top + 1;
+}
+
 // Writes `value` in decimal at `p`, which has room for 20 bytes (all of which it may change),
 // and returns the end of the number: the conversion of write_int, for a rewriter that fills
 // Writer::room itself.

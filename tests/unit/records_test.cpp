@@ -140,10 +140,15 @@ TEST(PolygonList, FastPathWritesWhatTheGeneralScanWrites) {
                                 "007",
                                 "0",
                                 "9",
+                                "9999999",
+                                "99999999",
+                                "1234567",
                                 "999999999999999999",
                                 "1000000000000000000",
                                 "18446744073709551616"};
-  const count_t offsets[] = {0, 1, 100, 987654321, LLONG_MAX - 5, LLONG_MAX};
+  // Offsets below 10^8 are added digit by digit: carries through every digit, and into a ninth.
+  const count_t offsets[] = {0,        1,         100,           12345678, 99999990,
+                             99999999, 987654321, LLONG_MAX - 5, LLONG_MAX};
   int fast = 0;
   for (int i = 0; i < 20000; ++i) {
     std::string line;
