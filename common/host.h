@@ -54,6 +54,9 @@ enum class Vectors { best, narrow };
 // Whether Vectors::best means wider vectors than Vectors::narrow on this processor.
 inline bool wider_vectors() { return avx512_available(); }
 
+// A word with each byte 1: times a byte value, that value in every byte.
+inline constexpr std::uint64_t byte_ones = 0x0101010101010101ULL;
+
 // The bytes of a word in the other order; a compiler turns it into one instruction.
 constexpr std::uint64_t reverse_bytes(std::uint64_t x) {
   x = (x & 0x00FF00FF00FF00FFULL) << 8 | (x >> 8 & 0x00FF00FF00FF00FFULL);

@@ -24,23 +24,14 @@ inline bool read_short_int(const char*& p, const char* end, count_t& value) {
   }
   if constexpr (host_words) {
     if (end - p >= 8) {
-      // Eight bytes at once: '0' to '9' become 0 to 9, and the first byte that is then above 9
-      // ends the run of digits (the top bit is kept apart so that no lane carries).
+      // Eight bytes at once; eight digits may go on, for the loop below.
       std::uint64_t x;
-      std::memcpy(&x, p, 8);
-      x ^= 0x3030303030303030ULL;
-      const std::uint64_t stop =
-          (((x & 0x7F7F7F7F7F7F7F7FULL) + 0x7676767676767676ULL) | x) & 0x8080808080808080ULL;
-      if (stop != 0) {
-        const int n = std::countr_zero(stop) >> 3;
-        if (n == 0) return false;
-        // The run's digits in the high bytes, zeros before them; then pairs, fours, eights.
-        x <<= 8 * (8 - n);
-        x = (x * 10 + (x >> 8)) & 0x00FF00FF00FF00FFULL;
-        x = (x * 100 + (x >> 16)) & 0x0000FFFF0000FFFFULL;
-        x = (x * 10000 + (x >> 32)) & 0xFFFFFFFFULL;
+      const int n = leading_digits(p, x);
+      if (n == 0) return false;
+      if (n < 8) {
         p += n;
-        value = negative ? -static_cast<count_t>(x) : static_cast<count_t>(x);
+        const auto v = static_cast<count_t>(digits_value(x));
+        value = negative ? -v : v;
         return true;
       }
     }
@@ -73,8 +64,6 @@ bool write_fields(const count_t (&field)[9], count_t vert_total, count_t norm_to
   return true;
 }
 
-constexpr std::uint64_t ones = 0x0101010101010101ULL;
-
 // Which of the 64 bytes at `text` are digits, and which blanks: bit i for byte i.
 struct ByteClasses {
   std::uint64_t digits, blanks;
@@ -102,10 +91,10 @@ inline ByteClasses classify(const char* text) {
   for (int w = 0; w < 8; ++w) {
     std::uint64_t x;
     std::memcpy(&x, text + 8 * w, 8);
-    const std::uint64_t d = x ^ (ones * '0');
-    const std::uint64_t not_digit = (((d & ~highs) + ones * (128 - 10)) | d) & highs;
-    const std::uint64_t b = x ^ (ones * ' ');
-    const std::uint64_t not_blank = (((b & ~highs) + ones * 127) | b) & highs;
+    const std::uint64_t d = x ^ (byte_ones * '0');
+    const std::uint64_t not_digit = (((d & ~highs) + byte_ones * (128 - 10)) | d) & highs;
+    const std::uint64_t b = x ^ (byte_ones * ' ');
+    const std::uint64_t not_blank = (((b & ~highs) + byte_ones * 127) | b) & highs;
     digits |= gather(not_digit ^ highs) << (8 * w);
     blanks |= gather(not_blank ^ highs) << (8 * w);
   }
@@ -131,7 +120,7 @@ class PlainNumbers {
     const int length = std::countr_zero(after);
     if (length > 8) return false;
     std::memcpy(&x, text_ + at, 8);
-    x = (x ^ (ones * '0')) << (8 * (8 - length));
+    x = (x ^ (byte_ones * '0')) << (8 * (8 - length));
     return true;
   }
 
@@ -141,12 +130,8 @@ class PlainNumbers {
   std::uint64_t starts_;
 };
 
-// The value of such digits: pairs, fours, eights.
-inline count_t plain_value(std::uint64_t x) {
-  x = (x * 10 + (x >> 8)) & 0x00FF00FF00FF00FFULL;
-  x = (x * 100 + (x >> 16)) & 0x0000FFFF0000FFFFULL;
-  return static_cast<count_t>((x * 10000 + (x >> 32)) & 0xFFFFFFFFULL);
-}
+// The value of such digits.
+inline count_t plain_value(std::uint64_t x) { return static_cast<count_t>(digits_value(x)); }
 
 // The offsets of a line's indices for add_decimal: both below 10^8.
 struct DigitOffsets {
@@ -350,12 +335,9 @@ struct WideLine {
     long_runs &= long_runs >> 2;
     long_runs &= long_runs >> 4;
     if ((long_runs & (digits >> 8)) != 0) return false;  // a number of nine digits or more
-    // The flag, as write_plain_fields reads it.
-    const int flag_at = std::countr_zero(digits);
-    const int flag_length = std::countr_zero(ends) - flag_at + 1;
+    // The flag, of at most eight digits.
     std::uint64_t flag;
-    std::memcpy(&flag, text + flag_at, 8);
-    flag = (flag ^ (ones * '0')) << (8 * (8 - flag_length));
+    leading_digits(text + std::countr_zero(digits), flag);
     // Lane k holds the index whose last digit is the (k+1)th number's end: its byte j is the
     // byte j places before that end, kept while they are digits, so that its lowest byte is the
     // last digit. Places before the line's start wrap to its 64th byte, never a digit.

@@ -1,8 +1,6 @@
 #include "merge/polylist.h"
 
-#include <bit>
 #include <cstdint>
-#include <cstring>
 
 #include "model/polylist.h"
 
@@ -36,20 +34,12 @@ char* shift_usual_list(std::string_view line, count_t offset, char* to, std::siz
   for (;;) {
     bool added = false;
     if (by_digits && end - p >= 8) {
-      constexpr std::uint64_t ones = 0x0101010101010101ULL;
-      std::uint64_t x;
-      std::memcpy(&x, p, 8);
-      x ^= ones * '0';
-      // The first byte that is then above 9 ends the digits (as in read_short_int).
-      const std::uint64_t stop = (((x & (ones * 0x7F)) + ones * 0x76) | x) & (ones * 0x80);
-      std::uint64_t decimal;
-      if (stop != 0) {
-        const int n = std::countr_zero(stop) >> 3;  // from 1: the list is at a digit
-        if (add_decimal(reverse_bytes(x << (8 * (8 - n))), addend, decimal)) {
-          to = put_decimal(to, decimal);
-          p += n;
-          added = true;
-        }
+      std::uint64_t x, decimal;
+      const int n = leading_digits(p, x);  // from 1: the list is at a digit
+      if (n < 8 && add_decimal(reverse_bytes(x), addend, decimal)) {
+        to = put_decimal(to, decimal);
+        p += n;
+        added = true;
       }
     }
     if (!added) {

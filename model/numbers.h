@@ -67,20 +67,40 @@ inline std::uint64_t eight_digits(std::uint64_t v) {
 // as loaded on a little-endian host: for host_words paths.
 constexpr count_t decimal_offset_limit = 100000000;
 
+// The eight bytes at `p` read as a word: returns how many digits begin them (0 to 8) and sets
+// `digits` to those digits as the values 0 to 9 of the word's high bytes, zeros below them
+// (the digits 1, 2, 3 as the bytes 0 0 0 0 0 1 2 3 from the lowest). The top bit of each byte is
+// kept apart so that no byte carries into the next.
+inline int leading_digits(const char* p, std::uint64_t& digits) {
+  std::uint64_t x;
+  std::memcpy(&x, p, 8);
+  x ^= byte_ones * '0';
+  const std::uint64_t stop =
+      (((x & (byte_ones * 0x7F)) + byte_ones * 0x76) | x) & (byte_ones * 0x80);
+  const int n = stop == 0 ? 8 : std::countr_zero(stop) >> 3;
+  digits = n == 0 ? 0 : x << (8 * (8 - n));
+  return n;
+}
+
+// The value of such digits: pairs, fours, eights.
+inline std::uint64_t digits_value(std::uint64_t x) {
+  x = (x * 10 + (x >> 8)) & 0x00FF00FF00FF00FFULL;
+  x = (x * 100 + (x >> 16)) & 0x0000FFFF0000FFFFULL;
+  return (x * 10000 + (x >> 32)) & 0xFFFFFFFFULL;
+}
+
 // The word that add_decimal adds for `offset`, from 0 to 10^8 - 1.
 inline std::uint64_t decimal_addend(count_t offset) {
-  return reverse_bytes(eight_digits(static_cast<std::uint64_t>(offset))) +
-         0x0101010101010101ULL * 246;
+  return reverse_bytes(eight_digits(static_cast<std::uint64_t>(offset))) + byte_ones * 246;
 }
 
 // The sum of the digits `digits` and an addend, in `decimal`, the same way round; false when
 // it would have nine digits.
 inline bool add_decimal(std::uint64_t digits, std::uint64_t addend, std::uint64_t& decimal) {
-  constexpr std::uint64_t ones = 0x0101010101010101ULL;
   const std::uint64_t sum = digits + addend;
   if (sum < digits) return false;
-  const std::uint64_t carried = ((digits ^ addend ^ sum) >> 8) & ones;  // a byte for each digit
-  decimal = sum - (carried ^ ones) * 246;
+  const std::uint64_t carried = ((digits ^ addend ^ sum) >> 8) & byte_ones;  // one a digit
+  decimal = sum - (carried ^ byte_ones) * 246;
   return true;
 }
 
@@ -88,8 +108,7 @@ inline bool add_decimal(std::uint64_t digits, std::uint64_t addend, std::uint64_
 // as "0"), and returns the end.
 inline char* put_decimal(char* p, std::uint64_t decimal) {
   const int top = (63 - std::countl_zero(decimal | 1)) >> 3;  // its first digit not 0
-  const std::uint64_t text =
-      (reverse_bytes(decimal) >> (8 * (7 - top))) + 0x0101010101010101ULL * '0';
+  const std::uint64_t text = (reverse_bytes(decimal) >> (8 * (7 - top))) + byte_ones * '0';
   std::memcpy(p, &text, 8);
   return p + top + 1;
 }
