@@ -4,7 +4,9 @@
 // general path beside it; building with ZUMCAT_PORTABLE (CMake option ZUMCAT_PORTABLE) leaves
 // these fast paths out, so that only plain C++ runs, as on a host that offers neither.
 #include <bit>
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 #if defined(__SSE2__) && !defined(ZUMCAT_PORTABLE)
 #define ZUM_SSE2 1
@@ -53,6 +55,22 @@ enum class Vectors { best, narrow };
 
 // Whether Vectors::best means wider vectors than Vectors::narrow on this processor.
 inline bool wider_vectors() { return avx512_available(); }
+
+// The 64 bytes from `p` of a buffer ending at `end`, for code that reads them whole, and up to
+// eight bytes from any of them: where the buffer ends too soon, they are read from a copy
+// padded with zeros.
+class Bytes64 {
+ public:
+  const char* at(const char* p, const char* end) {
+    if (end - p >= 64 + 8) return p;
+    std::memset(copy_, 0, sizeof copy_);
+    std::memcpy(copy_, p, static_cast<std::size_t>(end - p < 64 ? end - p : 64));
+    return copy_;
+  }
+
+ private:
+  alignas(64) char copy_[64 + 8];
+};
 
 // A word with each byte 1: times a byte value, that value in every byte.
 inline constexpr std::uint64_t byte_ones = 0x0101010101010101ULL;

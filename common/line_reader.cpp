@@ -96,8 +96,8 @@ inline RunMasks run_masks(const char* text) {
 }
 
 // run_end_by_lines, 64 bytes a step: the lines of a step are its newlines, each line's first byte
-// the byte after a newline. The last bytes, fewer than 64, are looked at in a copy padded with
-// zeros, which stop a run. `masks(text)` gives the RunMasks of the 64 bytes at `text`.
+// the byte after a newline. The last bytes are looked at in a copy padded with zeros (Bytes64),
+// which stop a run. `masks(text)` gives the RunMasks of the 64 bytes at `text`.
 template <class Masks>
 [[gnu::always_inline]] inline const char* run_end_by_masks(const char* p, const char* end,
                                                            long long max_lines, long long& n,
@@ -105,16 +105,10 @@ template <class Masks>
   n = 0;
   const char* last = p;       // after the last newline of the run so far
   std::uint64_t carried = 0;  // a line begins at the step's first byte
+  Bytes64 window;
   for (const char* step = p; step < end; step += 64) {
-    alignas(64) char padded[64];
-    const char* text = step;
     const auto left = static_cast<std::size_t>(end - step);
-    if (left < 64) {
-      std::memset(padded, 0, sizeof padded);
-      std::memcpy(padded, step, left);
-      text = padded;
-    }
-    const RunMasks m = masks(text);
+    const RunMasks m = masks(window.at(step, end));
     const std::uint64_t stopped = ((m.newlines << 1) | carried) & m.stops;
     // The lines that end before the first line that stops the run.
     const std::uint64_t ends = stopped != 0 ? m.newlines & (stopped - 1) & ~stopped : m.newlines;

@@ -1,6 +1,5 @@
 #include "merge/polygon_line.h"
 
-#include <algorithm>
 #include <bit>
 #include <cstdint>
 #include <cstring>
@@ -240,22 +239,6 @@ inline bool write_general_line(std::string_view line, count_t vert_total, count_
   return got == 9;
 }
 
-// A line of a block is looked at 64 bytes at a time and its numbers 8 bytes at a time, wherever
-// they lie: a line closer than that to the end of the block is looked at in a copy, padded with
-// zeros, which are neither digits nor blanks.
-class LineText {
- public:
-  const char* of(const char* p, const char* end) {
-    if (end - p >= 64 + 8) return p;
-    std::memset(copy_, 0, sizeof copy_);
-    std::memcpy(copy_, p, static_cast<std::size_t>(std::min<std::ptrdiff_t>(end - p, 64)));
-    return copy_;
-  }
-
- private:
-  alignas(64) char copy_[64 + 16];
-};
-
 // The lines of a block, from the first, that `write_line` rewrites: the 64 bytes at each are
 // classified by `classify`, the line must end among them, and write_line(text, digits)
 // rewrites the line at `text` whose digits `digits` marks, or returns false to stop before it.
@@ -265,9 +248,11 @@ template <class Classify, class WriteLine>
   const char* const begin = block.data();
   const char* const end = begin + block.size();
   const char* p = begin;
-  LineText copy;
+  // A line is looked at 64 bytes at a time and its numbers 8 bytes at a time, wherever they
+  // lie; the zeros of a copy near the block's end are neither digits nor blanks.
+  Bytes64 window;
   while (p < end) {
-    const char* const text = copy.of(p, end);
+    const char* const text = window.at(p, end);
     const ByteClasses c = classify(text);
     const std::uint64_t other = ~(c.digits | c.blanks);
     if (other == 0) break;  // no end within 64 bytes
