@@ -67,33 +67,30 @@ PolygonFileLines read_polygon_file(ModelReader& ply_in, Visitor& visit,
   constexpr bool takes_polygon_blocks = requires(std::string_view block, long long count) {
     visit.polygons(block, count, ply_in);
   };
+  // One kind's run, `taken` of its `declared` lines read so far, handed on by hand_on(block,
+  // count); true when the kind is done, so that the next may follow in the same buffer.
+  const auto take = [&](count_t& taken, count_t declared, auto hand_on) {
+    if (taken >= declared) return true;
+    long long count = 0;
+    const std::string_view block = ply_in.next_run(declared - taken, count);
+    if (count == 0) return false;
+    taken += count;
+    hand_on(block, count);
+    return taken >= declared;
+  };
   // The vertex, normal and polygon lines waiting whole in the reader's buffer, as blocks. A block
   // ends before a line that the rule would change or skip, which next() then takes, and at the end
   // of the buffer, whose last line next() completes.
   const auto take_blocks = [&] {
-    long long count = 0;
-    if (vert_cnt < c.nvert) {
-      const std::string_view block = ply_in.next_run(c.nvert - vert_cnt, count);
-      if (count == 0) return;
-      vert_cnt += count;
-      visit.vertices(block, count, ply_in);
-      if (vert_cnt < c.nvert) return;
-    }
-    if (norm_cnt < c.nnorm) {
-      const std::string_view block = ply_in.next_run(c.nnorm - norm_cnt, count);
-      if (count == 0) return;
-      norm_cnt += count;
-      visit.normals(block, count, ply_in);
-      if (norm_cnt < c.nnorm) return;
-    }
-    if constexpr (takes_polygon_blocks) {
-      if (poly_cnt < c.npoly) {
-        const std::string_view block = ply_in.next_run(c.npoly - poly_cnt, count);
-        if (count == 0) return;
-        poly_cnt += count;
-        visit.polygons(block, count, ply_in);
-      }
-    }
+    if (!take(vert_cnt, c.nvert,
+              [&](std::string_view b, long long n) { visit.vertices(b, n, ply_in); }))
+      return;
+    if (!take(norm_cnt, c.nnorm,
+              [&](std::string_view b, long long n) { visit.normals(b, n, ply_in); }))
+      return;
+    if constexpr (takes_polygon_blocks)
+      take(poly_cnt, c.npoly,
+           [&](std::string_view b, long long n) { visit.polygons(b, n, ply_in); });
   };
   std::string_view line;
   while (ply_in.next(line)) {
