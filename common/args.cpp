@@ -69,11 +69,12 @@ int open_arg_file(const char* name) {
 }
 
 // Appends the words of one argument file; a word that begins with "#" ends its line.
-void append_file_words(const char* name, WordList& list) {
+// False when the file could not be opened or read to its end.
+bool append_file_words(const char* name, WordList& list) {
   int fd = open_arg_file(name);
   if (fd < 0) {
     report_cant_open(name);
-    return;
+    return false;
   }
   LineReader reader(fd);
   std::string_view line;
@@ -89,7 +90,9 @@ void append_file_words(const char* name, WordList& list) {
       list.append(line.substr(start, i - start));
     }
   }
-  if (status == LineReader::Status::error) report_cant_read(name, reader.error());
+  if (status != LineReader::Status::error) return true;
+  report_cant_read(name, reader.error());
+  return false;
 }
 
 }  // namespace
@@ -102,12 +105,12 @@ bool is_arg_file_name(const char* word) {
   return at != std::string_view::npos && at + 4 == w.size();
 }
 
-char** expand_args(int* argc, char** argv) {
+char** expand_args(int* argc, char** argv, int* unreadable) {
   WordList list;
   for (int i = 0; i < *argc; ++i) {
-    if (is_arg_file_name(argv[i]))
-      append_file_words(argv[i], list);
-    else
+    if (is_arg_file_name(argv[i])) {
+      if (!append_file_words(argv[i], list) && unreadable != nullptr) ++*unreadable;
+    } else
       list.append(argv[i]);
   }
   *argc = list.count();
@@ -119,7 +122,7 @@ void free_args(int argc, char** argv) {
   std::free(argv);
 }
 
-Args::Args(int ac, char** av) : argc(ac), argv(expand_args(&argc, av)) {}
+Args::Args(int ac, char** av) : argc(ac), argv(expand_args(&argc, av, &unreadable)) {}
 
 Args::~Args() { free_args(argc, argv); }
 

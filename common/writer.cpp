@@ -12,6 +12,8 @@
 #include <new>
 #include <system_error>
 
+#include "common/system.h"
+
 namespace zum {
 
 namespace {
@@ -154,6 +156,9 @@ Spooler::~Spooler() {
 
 bool Spooler::start() {
   try {
+    // The thread never takes a stopping signal: the main thread's handling of it (removing the
+    // new outputs' hidden names) must run, and the thread inherits the mask it starts with.
+    const StopSignalsHeld held;
     thread_ = std::thread([this] { run(); });
     return true;
   } catch (const std::system_error&) {

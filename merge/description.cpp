@@ -23,21 +23,25 @@ struct DescriptionMerge {
 
   void file(Keyword k, ModelReader& reader, const ModelReader&) {
     static constexpr FileMerge merges[] = {merge_polygons, merge_materials, merge_groups};
+    run.read(reader);
     merges[static_cast<int>(k)](reader, run, in);
     if (reader.failed()) run.read_failed = true;
   }
   void second_file(Keyword k, std::string_view line, const ModelReader& zum_in) {
     report({zum_in.name(), ": ignoring a second ", keyword_tag(k), " line: ", line});
+    run.warned = true;
   }
   void unnamed_file(Keyword, const ModelReader&) {}
   void unopened_file(Keyword, const std::string& name, int error, const ModelReader&) {
     report_open_failure(name, error);
+    run.warned = true;
   }
   void texture_count(count_t ntex, bool held, const ModelReader& zum_in) {
     in.ntex = ntex;
     add_counts(run.tex_total, in.ntex, held);
     if (held) {
       report_held(zum_in.name(), zum_in.line_number());
+      run.warned = true;
       in.ntex_held_line = zum_in.line_number();
     }
   }
@@ -45,7 +49,10 @@ struct DescriptionMerge {
     run.tex_tmp.out().line(name);
     ++run.tex_lines;
   }
-  void texture_without_name(std::string_view line, const ModelReader&) { report({"? ", line}); }
+  void texture_without_name(std::string_view line, const ModelReader&) {
+    report({"? ", line});
+    run.warned = true;
+  }
 };
 
 }  // namespace

@@ -1,13 +1,16 @@
 #include "merge/driver.h"
 
 #include <array>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <initializer_list>
+#include <iterator>
 #include <string>
 #include <string_view>
 
 #include "common/report.h"
+#include "common/system.h"
 #include "merge/description.h"
 #include "merge/groups.h"
 #include "merge/materials.h"
@@ -55,7 +58,7 @@ std::array<tmp_stream*, 6> scratch_files(Run& run) {
 bool open_scratch_files(Run& run, Spooler* spooler) {
   for (tmp_stream* scratch : scratch_files(run)) {
     if (int error = scratch->open(spooler); error != 0) {
-      report({"can't create temporary file: ", std::strerror(error)});
+      report({"can't create temporary file in ", scratch_directory(), ": ", std::strerror(error)});
       return false;
     }
   }
@@ -86,7 +89,11 @@ void merge_input(const char* name, Run& run, const Notices& notices) {
   notices.concating(name, run.out_base);
   const std::string in_base = basename(name);
   ModelReader zum_in;
-  if (!in_open(zum_in, in_base, zum_ext)) return;  // contributes nothing at all
+  if (!in_open(zum_in, in_base, zum_ext)) {
+    run.warned = true;
+    return;  // contributes nothing at all
+  }
+  run.read(zum_in);
   Input in;
   merge_description(zum_in, run, in);
   if (zum_in.failed()) run.read_failed = true;
@@ -95,8 +102,10 @@ void merge_input(const char* name, Run& run, const Notices& notices) {
     // it, told once even when that line is an NTEX= line told already.
     bool held = false;
     add_counts(run.grp_total, 1, held);
-    if (held && zum_in.line_number() != in.ntex_held_line)
+    if (held && zum_in.line_number() != in.ntex_held_line) {
       report_held(zum_in.name(), zum_in.line_number());
+      run.warned = true;
+    }
   }
   notices.new_group(in_base);
   add_own_group(run, in_base, in);
@@ -139,6 +148,37 @@ bool finish(bool wrote, Writer& out) {
   return wrote && closed;
 }
 
+// One of the four outputs: written to a new file, which replaces the old one only when the run
+// succeeds.
+struct Output {
+  const char* ext;
+  bool (*write)(Run&, Writer&);
+  Writer writer;
+  StagedFile staged;
+};
+
+// Tells of an output that would replace a file the run read: the merge is right (every input
+// was read before), but the user may not have meant it.
+void tell_replaced_input(Run& run, const Output& out) {
+  const FileId id = file_id(out.staged.target());
+  for (const Run::ReadFile& file : run.read_files) {
+    if (file.id == id) {
+      report({"output ", out.staged.target(), " is the same file as the input ", file.name});
+      run.warned = true;
+      return;
+    }
+  }
+}
+
+// Standard output's notices are part of the run: they must have been written before the
+// outputs are put in place.
+bool standard_output_written() {
+  if (std::fflush(stdout) == 0 && !std::ferror(stdout)) return true;
+  report_cant_write("standard output", errno);
+  std::clearerr(stdout);  // told once, here
+  return false;
+}
+
 }  // namespace
 
 int doit(const Options& options, int argc, char** argv) {
@@ -156,17 +196,30 @@ int doit(const Options& options, int argc, char** argv) {
     if (!scratch_files_written(run)) return 1;
   }
 
-  Writer zum_out, ply_out, mat_out, grp_out;
-  for (Writer* out : {&zum_out, &ply_out, &mat_out, &grp_out}) out->spool(spooling);
-  if (!out_open(zum_out, run.out_base, zum_ext) || !out_open(ply_out, run.out_base, ply_ext) ||
-      !out_open(mat_out, run.out_base, mat_ext) || !out_open(grp_out, run.out_base, grp_ext))
+  // Each output is written whole to its new file; any way out before the commit below removes
+  // them all and leaves the files that were there.
+  Output outputs[] = {{zum_ext, write_description_file, {}, {}},
+                      {ply_ext, write_polygon_file, {}, {}},
+                      {mat_ext, write_material_file, {}, {}},
+                      {grp_ext, write_group_file, {}, {}}};
+  for (Output& out : outputs) {
+    out.writer.spool(spooling);
+    if (!out_open(out.writer, out.staged, run.out_base, out.ext)) return 1;
+    tell_replaced_input(run, out);
+  }
+  for (Output& out : outputs)
+    if (!finish(out.write(run, out.writer), out.writer)) return 1;
+  if (run.read_failed || !standard_output_written()) return 1;
+  if (options.strict && (run.warned || options.args_unreadable)) return 1;
+
+  StagedFile* staged[std::size(outputs)];
+  for (std::size_t i = 0; i < std::size(outputs); ++i) staged[i] = &outputs[i].staged;
+  StagedFile* failed = nullptr;
+  if (int error = commit_all(staged, std::size(staged), failed); error != 0) {
+    report_cant_write(failed->target(), error);
     return 1;
-  bool written = finish(write_description_file(run, zum_out), zum_out) &&
-                 finish(write_polygon_file(run, ply_out), ply_out) &&
-                 finish(write_material_file(run, mat_out), mat_out) &&
-                 finish(write_group_file(run, grp_out), grp_out);
-  if (!written) return 1;
-  return run.read_failed ? 1 : 0;
+  }
+  return 0;
 }
 
 }  // namespace zum

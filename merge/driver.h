@@ -8,10 +8,13 @@ namespace zum {
 struct Options {
   bool verbose = false;            // -v: the progress notices
   std::string output = "out.zum";  // -o: the output name, which the base name is cut from
+  bool strict = false;             // -s: a warning makes the status 1, and nothing is replaced
+  bool args_unreadable = false;    // an argument file could not be read: a warning of the entry
 };
 
 // Merges the `argc` models named in `argv` and writes the merged model. Returns 0 when the
-// merged model was written whole, 1 when it was not or an input could not be read.
+// merged model was written whole and put in place; 1, with every existing file left as it was,
+// when it was not, when an input could not be read, or in strict mode after a warning.
 int doit(const Options& options, int argc, char** argv);
 
 }  // namespace zum

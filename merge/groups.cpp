@@ -19,7 +19,10 @@ struct GroupMerge {
     // The input's own group joins the count too.
     bool held = count.held;
     add_counts(run.grp_total, add_counts(in.ngrp, 1, held), held);
-    if (held) report_held(grp_in.name(), grp_in.line_number());
+    if (held) {
+      report_held(grp_in.name(), grp_in.line_number());
+      run.warned = true;
+    }
     in.grp_counted = true;
   }
   void header(std::string_view line, count_t, const ModelReader&) { out.line(line); }

@@ -18,7 +18,10 @@ struct MaterialMerge {
     in.nmat = count.value;
     bool held = count.held;
     add_counts(run.mat_total, in.nmat, held);
-    if (held) report_held(mat_in.name(), mat_in.line_number());
+    if (held) {
+      report_held(mat_in.name(), mat_in.line_number());
+      run.warned = true;
+    }
   }
   void record(std::string_view line, const ModelReader&) {
     rewrite_material(line, run.poly_total, run.tex_total, out);

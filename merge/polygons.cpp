@@ -25,7 +25,10 @@ struct PolygonMerge {
     add_counts(run.vert_total, in.nvert, held);
     add_counts(run.norm_total, in.nnorm, held);
     add_counts(run.poly_total, in.npoly, held);
-    if (held) report_held(ply_in.name(), ply_in.line_number());
+    if (held) {
+      report_held(ply_in.name(), ply_in.line_number());
+      run.warned = true;
+    }
   }
   void vertex(std::string_view line, const ModelReader&) { run.vert_tmp.out().line(line); }
   void normal(std::string_view line, const ModelReader&) { run.norm_tmp.out().line(line); }
@@ -49,7 +52,8 @@ struct PolygonMerge {
                           tell(ply_in.name(), first + index, nine, held);
                         });
   }
-  static void tell(const std::string& file, long long number, bool nine, bool held) {
+  void tell(const std::string& file, long long number, bool nine, bool held) {
+    run.warned = run.warned || held || !nine;
     if (held) report_held(file, number);
     if (!nine) {
       report({file, ":", std::to_string(number),

@@ -1,8 +1,11 @@
 #pragma once
 // The state of one merge run and of the input being read.
 #include <string>
+#include <vector>
 
+#include "common/system.h"
 #include "merge/scratch.h"
+#include "model/lines.h"
 #include "model/numbers.h"
 
 namespace zum {
@@ -16,6 +19,14 @@ struct Run {
   tmp_stream vert_tmp, norm_tmp, poly_tmp, mat_tmp, grp_tmp, tex_tmp;
   std::string out_base;
   bool read_failed = false;  // an input could not be read to its end
+  bool warned = false;       // a message was written that leaves the status at 0 (-s makes it 1)
+  // Every model file read, by name and identity: an output that is one of them is told.
+  struct ReadFile {
+    FileId id;
+    std::string name;
+  };
+  std::vector<ReadFile> read_files;
+  void read(const ModelReader& file) { read_files.push_back({file.id(), file.name()}); }
 };
 
 // The declared counts of the input being read; they reach the totals when it is done.

@@ -16,13 +16,17 @@ namespace zum {
 namespace {
 
 std::string scratch_template() {
-  const char* dir = std::getenv("TMPDIR");
-  std::string path = (dir != nullptr && *dir != '\0') ? dir : "/tmp";
+  std::string path = scratch_directory();
   if (path.back() != '/') path.push_back('/');
   return path + "zumcat.XXXXXX";
 }
 
 }  // namespace
+
+std::string scratch_directory() {
+  const char* dir = std::getenv("TMPDIR");
+  return (dir != nullptr && *dir != '\0') ? dir : "/tmp";
+}
 
 tmp_stream::~tmp_stream() { close(); }
 

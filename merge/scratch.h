@@ -9,6 +9,9 @@
 
 namespace zum {
 
+// Where scratch files are made: $TMPDIR, else /tmp.
+std::string scratch_directory();
+
 class tmp_stream {
  public:
   tmp_stream() = default;

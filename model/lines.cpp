@@ -8,6 +8,7 @@ namespace zum {
 void ModelReader::attach(int fd, std::string name) {
   lines_ = std::make_unique<LineReader>(fd);
   name_ = std::move(name);
+  id_ = file_id(fd);
   failed_ = false;
 }
 

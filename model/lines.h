@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "common/line_reader.h"
+#include "common/system.h"
 #include "model/numbers.h"
 
 namespace zum {
@@ -50,6 +51,8 @@ class ModelReader {
   long long line_number() const { return lines_ ? lines_->line_number() : 0; }
   bool failed() const { return failed_; }
   const std::string& name() const { return name_; }
+  // Which file it reads, whatever the name it was opened by.
+  const FileId& id() const { return id_; }
 
  private:
   // next() for the physical line `raw` just read with `status`, and on.
@@ -57,6 +60,7 @@ class ModelReader {
 
   std::unique_ptr<LineReader> lines_;
   std::string name_;
+  FileId id_;
   bool failed_ = false;
 };
 

@@ -78,11 +78,12 @@ bool in_open(ModelReader& s, std::string_view base, const char* ext) {
   return true;
 }
 
-bool out_open(Writer& s, std::string_view base, const char* ext) {
+bool out_open(Writer& s, StagedFile& staged, std::string_view base, const char* ext) {
   std::string name = fullname(base, ext);
-  int error = 0;
-  int fd = open_name(name, O_WRONLY | O_CREAT | O_TRUNC, error);
+  int error = name.find('\0') != std::string::npos ? EINVAL : staged.create(name);
+  const int fd = error == 0 ? staged.writer_fd(error) : -1;
   if (fd < 0) {
+    staged.discard();
     report_open_failure(name, error);
     return false;
   }

@@ -3,6 +3,7 @@
 #include <string>
 #include <string_view>
 
+#include "common/system.h"
 #include "common/writer.h"
 #include "model/lines.h"
 
@@ -21,9 +22,10 @@ int open_input(const std::string& name, int& error);
 // "can't open <name>", then the system's report: "<name>: <reason>".
 void report_open_failure(std::string_view name, int error);
 
-// Open an input file (read only, never created) or an output file (created or emptied) named
-// fullname(base, ext). A failed open writes "can't open <name>" and the system's report.
+// Open an input file (read only, never created) named fullname(base, ext), or make the new file
+// `staged` that will replace the output file of that name when committed, for `s` to write. A
+// failed open writes "can't open <name>" and the system's report.
 bool in_open(ModelReader& s, std::string_view base, const char* ext);
-bool out_open(Writer& s, std::string_view base, const char* ext);
+bool out_open(Writer& s, StagedFile& staged, std::string_view base, const char* ext);
 
 }  // namespace zum

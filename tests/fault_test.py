@@ -128,27 +128,40 @@ def merged_counts(d, base="out"):
 
 # --- outputs that cannot be written -------------------------------------------------------------
 
+def listing(d):
+    """Every name in the working directory, hidden ones included, with its bytes."""
+    return {name: d.read(name) if os.path.isfile(os.path.join(d.path, name)) else None
+            for name in sorted(os.listdir(d.path))}
+
+
+# An earlier merged model that a failed run must leave as it was.
+OLD_MODEL = {"out.zum": "old description\n", "out.ply": "old polygons\n",
+             "out.mat": "old materials\n", "out.grp": "old groups\n"}
+
+
 @case
 def output_cannot_be_opened(root):
-    for setup, args, message in [
+    for setup, old, args, message in [
         # -o into a directory that does not exist: nothing is created on the way.
-        (None, ["-o", "nodir/res", "m.zum"],
+        (None, {}, ["-o", "nodir/res", "m.zum"],
          b"can't open nodir/res.zum\nnodir/res.zum: No such file or directory\n"),
         # The output name is a directory.
-        ("out.zum", ["m.zum"], b"can't open out.zum\nout.zum: Is a directory\n"),
-        # A later output is a directory: the earlier ones are left empty.
-        ("out.ply", ["m.zum"], b"can't open out.ply\nout.ply: Is a directory\n"),
+        ("out.zum", {}, ["m.zum"], b"can't open out.zum\nout.zum: Is a directory\n"),
+        # A later output is a directory: the earlier ones are not left behind.
+        ("out.ply", {}, ["m.zum"], b"can't open out.ply\nout.ply: Is a directory\n"),
+        # The third fails beside an earlier model: all four old files stay as they were.
+        ("out.mat", {k: v for k, v in OLD_MODEL.items() if k != "out.mat"}, ["m.zum"],
+         b"can't open out.mat\nout.mat: Is a directory\n"),
     ]:
         d = Dir(tempfile.mkdtemp(dir=root))
         write_model(d)
+        write_model(d, old)
         if setup:
             os.mkdir(os.path.join(d.path, setup))
+        before = listing(d)
         status, _, err = d.run(*args)
         check_equal((status, err), (1, message), f"zumcat {' '.join(args)}")
-        check(not d.exists("nodir"), "a missing output directory was created")
-        if setup == "out.ply":
-            check_equal(d.read("out.zum"), b"", "out.zum before the failed out.ply")
-            check(not d.exists("out.mat"), "outputs after the failed one were opened")
+        check_equal(listing(d), before, f"the directory after zumcat {' '.join(args)}")
 
 
 @case
@@ -255,7 +268,8 @@ def scratch_files_cannot_be_created(root):
         rows.append((readonly, as_nobody, "Permission denied"))
     for tmpdir, preexec, reason in rows:
         status, _, err = d.run("m.zum", tmpdir=tmpdir, preexec=preexec, exe=exe)
-        check_equal((status, err), (1, f"can't create temporary file: {reason}\n".encode()),
+        check_equal((status, err),
+                    (1, f"can't create temporary file in {tmpdir}: {reason}\n".encode()),
                     f"TMPDIR={tmpdir}")
         check(not d.exists("out.zum"), "an output was opened without scratch files")
     os.rmdir(readonly)
@@ -291,7 +305,7 @@ def input_that_fails_while_read(root):
     status, _, err = d.run("r.zum", "m.zum")
     check_equal((status, err), (1, b"can't read /proc/self/mem: Input/output error\n"),
                 "a read error")
-    check_equal(merged_counts(d), (2, 1, 2, 1, 3, 3), "merged counts")
+    check(not d.exists("out.zum"), "a merged model without the unread input was put in place")
 
 
 @case
@@ -538,7 +552,132 @@ def killed_while_writing_the_merged_model(root):
     finally:
         for fd in fds:
             os.close(fd)
-    check(d.read("out.zum").startswith(b"@ZUM940102\n"), "description written before the kill")
+    # out.ply, no regular file, is written in place; the description written before it is not.
+    check_equal(sorted(os.listdir(d.path)), ["out.ply", "w.ply", "w.zum"], "files after the kill")
+
+
+def outputs_of(pid, directory):
+    """The new files the process holds open for writing in `directory`."""
+    found = []
+    fd_dir = f"/proc/{pid}/fd"
+    try:
+        fds = os.listdir(fd_dir)
+    except OSError:
+        return found
+    for fd in fds:
+        try:
+            target = os.readlink(os.path.join(fd_dir, fd))
+        except OSError:
+            continue
+        if os.path.dirname(target) == directory and not target.endswith((".ply", ".zum")):
+            found.append(target)
+    return found
+
+
+def blocked_writing_a_pipe(pid):
+    """Whether a thread of the process waits for room in a pipe."""
+    for task in os.listdir(f"/proc/{pid}/task"):
+        try:
+            with open(f"/proc/{pid}/task/{task}/wchan") as f:
+                if "pipe_write" in f.read():
+                    return True
+        except OSError:
+            pass
+    return False
+
+
+def stop_in_the_output_phase(d, sig, args):
+    """Starts zumcat, catches it as soon as a new output is open (watching without a pause, for
+    the output phase of a large merge is short), holds it still, sends `sig`, lets it go on, and
+    returns its exit status."""
+    proc = subprocess.Popen([*EMULATOR, ZUMCAT, *args], cwd=d.path, env=d.env(),
+                            stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                            stderr=subprocess.DEVNULL)
+    try:
+        deadline = time.monotonic() + 120
+        while not outputs_of(proc.pid, d.path):
+            check(proc.poll() is None, "zumcat ended before it was caught in its output phase")
+            check(time.monotonic() < deadline, "timed out waiting for the output phase")
+        os.kill(proc.pid, signal.SIGSTOP)
+        os.kill(proc.pid, sig)
+        os.kill(proc.pid, signal.SIGCONT)
+        proc.wait(timeout=120)
+    finally:
+        if proc.poll() is None:
+            proc.kill()
+            proc.wait()
+    return proc.returncode
+
+
+@case
+def stopped_while_writing_the_merged_model(root):
+    # A large merge is stopped by each signal while its outputs are written: the earlier model
+    # stays byte for byte, and neither the working directory nor TMPDIR keeps a new file.
+    for sig in [signal.SIGINT, signal.SIGTERM, signal.SIGHUP]:
+        d = Dir(tempfile.mkdtemp(dir=root))
+        write_model(d, OLD_MODEL)
+        big_model(d, 2000000)
+        before = listing(d)
+        check_equal(stop_in_the_output_phase(d, sig, ["big.zum"]), -sig, f"ended by signal {sig}")
+        check_equal(listing(d), before, f"the directory after signal {sig}")
+        check_equal(d.scratch_left(), [], f"TMPDIR after signal {sig}")
+
+    # Held while it writes the last output, a FIFO (written in place) that nobody reads, when
+    # the other three are whole: they go too.
+    d = Dir(tempfile.mkdtemp(dir=root))
+    write_model(d, {k: v for k, v in OLD_MODEL.items() if k != "out.grp"})
+    big_model(d, 20000)
+    d.file("big.zum", "PLY=big.ply\nGRP=big.grp\n")
+    d.file("big.grp", "20000\n" + "g 1 1\n0\n" * 20000)  # more than a pipe holds
+    os.mkfifo(os.path.join(d.path, "out.grp"))
+    before = listing(d)
+    proc = subprocess.Popen([*EMULATOR, ZUMCAT, "big.zum"], cwd=d.path, env=d.env(),
+                            stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                            stderr=subprocess.DEVNULL)
+    fd = None
+    try:
+        fd = open_fifo(os.path.join(d.path, "out.grp"), os.O_RDONLY)
+        wait_for(lambda: blocked_writing_a_pipe(proc.pid), "out.grp full")
+        os.kill(proc.pid, signal.SIGINT)
+        proc.wait(timeout=120)
+    finally:
+        if proc.poll() is None:
+            proc.kill()
+            proc.wait()
+        if fd is not None:
+            os.close(fd)
+    check_equal(proc.returncode, -signal.SIGINT, "ended by SIGINT while writing out.grp")
+    check_equal(listing(d), before, "the directory after SIGINT while writing out.grp")
+
+
+@case
+def outputs_replace_files_whole(root):
+    # A run that succeeds replaces each output by a new file: a symbolic link keeps pointing at
+    # it, permission bits stay, a new output gets the usual mode; a failure keeps every old byte.
+    d = Dir(root)
+    write_model(d)
+    write_model(d, {"keep/real.ply": "old polygons\n", "out.mat": "old materials\n"})
+    os.symlink("keep/real.ply", os.path.join(d.path, "out.ply"))
+    os.chmod(os.path.join(d.path, "out.mat"), 0o640)
+    status, _, err = d.run("m.zum")
+    check_equal((status, err), (0, b""), "the merge")
+    check(os.path.islink(os.path.join(d.path, "out.ply")), "out.ply is still a link")
+    check(d.read("keep/real.ply").startswith(b"@PLY940102\n"), "the link's file replaced")
+    check_equal(os.stat(os.path.join(d.path, "out.mat")).st_mode & 0o777, 0o640, "out.mat's mode")
+    umask = os.umask(0)
+    os.umask(umask)
+    check_equal(os.stat(os.path.join(d.path, "out.grp")).st_mode & 0o777, 0o666 & ~umask,
+                "a new output's mode")
+    check_equal(sorted(n for n in os.listdir(d.path) if n.startswith(".")), [], "hidden files")
+
+    # The merged polygon file grows past the file size limit: nothing of the run stays.
+    d = Dir(tempfile.mkdtemp(dir=root))
+    write_model(d, OLD_MODEL)
+    size = big_model(d, 20000)
+    before = listing(d)
+    status, _, err = d.run("big.zum", preexec=file_size_limit(size + 10))
+    check_equal((status, err), (1, b"can't write out.ply: File too large\n"), "out.ply too large")
+    check_equal(listing(d), before, "the directory after a failed write")
 
 
 def main():

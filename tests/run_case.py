@@ -10,7 +10,8 @@ A case is a folder:
   in/              the files the run starts with, copied into a fresh working directory
   expected/status  the exit status
   expected/stdout  standard output (absent: empty)
-  expected/stderr  standard error after the banner line (absent: empty)
+  expected/stderr  standard error after the banner line (absent: empty), the working
+                   directory's path written as {work}
   expected/files/  every file the run must leave in the working directory beside the inputs
 
 The working directory must end up holding exactly the inputs, unchanged, and the expected
@@ -72,7 +73,8 @@ def main():
         run = subprocess.run(EMULATOR + [zumcat] + args, cwd=start, env=env, capture_output=True,
                              timeout=120)
 
-        lines = run.stderr.split(b"\n", 1)
+        # Messages that name the working directory (TMPDIR below it) name it as {work}.
+        lines = run.stderr.replace(os.fsencode(work), b"{work}").split(b"\n", 1)
         failures = []
         if not lines[0]:
             failures.append("the banner line is missing")

@@ -1,0 +1,85 @@
+#pragma once
+// The platform layer: calls into the operating system that the rest of the code asks for by
+// what they do. Results are the system's error numbers (0 for success); nothing here prints.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+namespace zum {
+
+// What tells two names of one file apart from names of two files: its device and inode.
+struct FileId {
+  std::uint64_t device = 0, inode = 0;
+  bool known = false;  // false when the system would not say
+  bool operator==(const FileId& o) const {
+    return known && o.known && device == o.device && inode == o.inode;
+  }
+};
+
+// The identity of the open file `fd`, or of the file `name` names (links followed); not known
+// when there is none.
+FileId file_id(int fd);
+FileId file_id(const std::string& name);
+
+// A new file that will stand at a name only when it is committed, so that a run that fails or
+// is stopped leaves the file that was there before. It is written beside its target (in the
+// same directory, which a rename needs): unnamed where the system allows it, otherwise under a
+// unique hidden name that a SIGINT, SIGTERM or SIGHUP removes before the process ends.
+// A target that is a symbolic link has the file it points to replaced, the link kept; an
+// existing target's permission bits are kept. A target that exists and is not a regular file
+// (a device, a pipe) can't be replaced by a rename: it is written in place, as before.
+class StagedFile {
+ public:
+  // How the new file is made: unnamed where possible, or always under a hidden name (the way of
+  // systems without unnamed files, which tests take on purpose).
+  enum class Naming { unnamed_if_possible, hidden_name };
+
+  StagedFile() = default;
+  // Removes the new file unless it was committed.
+  ~StagedFile();
+  StagedFile(const StagedFile&) = delete;
+  StagedFile& operator=(const StagedFile&) = delete;
+
+  // Makes the new file for `target`. Returns 0, or the error number an open of `target` for
+  // writing would give (a directory is EISDIR, a file that may not be written EACCES).
+  int create(const std::string& target, Naming naming = Naming::unnamed_if_possible);
+  // A descriptor of its own for writing the new file, which the caller closes; -1 with the
+  // error number in `error` when the system has none to give.
+  int writer_fd(int& error) const;
+  // Puts the new file at its target, replacing what stood there. Returns 0 or the error number.
+  int commit();
+  // Removes the new file; nothing of it stays.
+  void discard();
+
+  const std::string& target() const { return target_; }
+
+ private:
+  std::string target_;  // the name given
+  std::string final_;   // the file it stands for: the target with its links followed
+  std::string hidden_;  // the hidden name, while the file has one
+  int fd_ = -1;
+  bool in_place_ = false;  // written straight into a target that is no regular file
+};
+
+// Commits the `count` files at `files` at once as far as signals go: a SIGINT, SIGTERM or
+// SIGHUP arriving meanwhile takes effect after the last rename, and one already waiting ends the
+// process before any. Returns 0, or the error number of the first commit that failed; `failed`
+// then points at it (the files before it stand committed).
+int commit_all(StagedFile* const* files, std::size_t count, StagedFile*& failed);
+
+// Blocks SIGINT, SIGTERM and SIGHUP in the calling thread while alive. A thread started
+// meanwhile keeps them blocked for good, so that they reach the thread that handles them.
+class StopSignalsHeld {
+ public:
+  StopSignalsHeld();
+  ~StopSignalsHeld();
+  StopSignalsHeld(const StopSignalsHeld&) = delete;
+  StopSignalsHeld& operator=(const StopSignalsHeld&) = delete;
+  // Whether one of them is waiting.
+  bool pending() const;
+
+ private:
+  alignas(8) unsigned char saved_[256];  // the thread's signal mask before, as the system keeps it
+};
+
+}  // namespace zum

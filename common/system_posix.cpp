@@ -1,0 +1,298 @@
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdint>
+#include <cstring>
+#include <string>
+
+#include "common/system.h"
+
+namespace zum {
+
+namespace {
+
+constexpr int stop_signals[] = {SIGINT, SIGTERM, SIGHUP};
+
+sigset_t stop_set() {
+  sigset_t set;
+  sigemptyset(&set);
+  for (int sig : stop_signals) sigaddset(&set, sig);
+  return set;
+}
+
+// The hidden names of staged files not yet committed or discarded, which a stopping signal
+// removes before the process ends. A signal handler can reach nothing else, so this one table is
+// the process's own; it is changed only with the stop signals blocked, and a slot's name is
+// complete before the slot is marked used.
+constexpr int hidden_slots = 32;
+constexpr std::size_t hidden_name_max = 4096;
+char hidden_names[hidden_slots][hidden_name_max];
+volatile sig_atomic_t hidden_used[hidden_slots];
+volatile sig_atomic_t handler_installed = 0;
+
+extern "C" void remove_hidden_and_stop(int sig) {
+  for (int i = 0; i < hidden_slots; ++i)
+    if (hidden_used[i]) ::unlink(hidden_names[i]);
+  // Ends as killed by the signal, as without the handler: its default action, once this returns.
+  ::signal(sig, SIG_DFL);
+  ::raise(sig);
+}
+
+// Installs the handler for each stop signal that is not ignored (nohup's SIGHUP stays ignored).
+void install_handler() {
+  if (handler_installed) return;
+  struct sigaction action;
+  std::memset(&action, 0, sizeof action);
+  action.sa_handler = remove_hidden_and_stop;
+  action.sa_mask = stop_set();
+  for (int sig : stop_signals) {
+    struct sigaction old;
+    if (::sigaction(sig, nullptr, &old) == 0 && old.sa_handler == SIG_IGN) continue;
+    ::sigaction(sig, &action, nullptr);
+  }
+  handler_installed = 1;
+}
+
+// Called with the stop signals blocked. False when the table is full or the name too long.
+bool remember_hidden(const std::string& name) {
+  if (name.size() >= hidden_name_max) return false;
+  for (int i = 0; i < hidden_slots; ++i) {
+    if (hidden_used[i]) continue;
+    std::memcpy(hidden_names[i], name.c_str(), name.size() + 1);
+    hidden_used[i] = 1;
+    install_handler();
+    return true;
+  }
+  return false;
+}
+
+void forget_hidden(const std::string& name) {
+  for (int i = 0; i < hidden_slots; ++i)
+    if (hidden_used[i] && name == hidden_names[i]) {
+      hidden_used[i] = 0;
+      return;
+    }
+}
+
+// The directory part of `path`, its "/" included; empty for a name in the working directory.
+std::string directory_of(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+}
+
+// Follows the symbolic links of `name` to the file they lead to, which may not exist yet.
+// Returns 0 with `path` set and, when it exists, `st`; or the error number.
+int follow_links(const std::string& name, std::string& path, struct stat& st, bool& exists) {
+  path = name;
+  for (int hops = 0; hops < 40; ++hops) {
+    if (::lstat(path.c_str(), &st) != 0) {
+      if (errno != ENOENT) return errno;
+      exists = false;  // the new file is made where the name (or the dangling link) points
+      return 0;
+    }
+    if (!S_ISLNK(st.st_mode)) {
+      exists = true;
+      return 0;
+    }
+    std::string link(static_cast<std::size_t>(st.st_size > 0 ? st.st_size : 255) + 1, '\0');
+    const ssize_t got = ::readlink(path.c_str(), link.data(), link.size());
+    if (got < 0) return errno;
+    if (static_cast<std::size_t>(got) == link.size()) return ENAMETOOLONG;  // changed meanwhile
+    link.resize(static_cast<std::size_t>(got));
+    path = link.front() == '/' ? link : directory_of(path) + link;
+  }
+  return ELOOP;
+}
+
+// Six letters or digits that another run, or an earlier try of this one, is unlikely to take.
+std::string unique_suffix(const void* self, int attempt) {
+  struct timespec now {};
+  ::clock_gettime(CLOCK_REALTIME, &now);
+  std::uint64_t x =
+      static_cast<std::uint64_t>(now.tv_nsec) ^ (static_cast<std::uint64_t>(now.tv_sec) << 30) ^
+      (static_cast<std::uint64_t>(::getpid()) << 40) ^ reinterpret_cast<std::uintptr_t>(self) ^
+      (static_cast<std::uint64_t>(attempt) * 0x9E3779B97F4A7C15ULL);
+  static constexpr char letters[] =
+      "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+  std::string s;
+  for (int i = 0; i < 6; ++i) {
+    x ^= x >> 33;
+    x *= 0xFF51AFD7ED558CCDULL;
+    x ^= x >> 29;
+    s.push_back(letters[x % (sizeof letters - 1)]);
+  }
+  return s;
+}
+
+// The hidden name of try `attempt` for the file `path`: beside it, beginning with a dot.
+std::string hidden_name(const std::string& path, const void* self, int attempt) {
+  const std::string dir = directory_of(path);
+  return dir + "." + path.substr(dir.size()) + "." + unique_suffix(self, attempt);
+}
+
+constexpr int name_attempts = 100;
+
+}  // namespace
+
+FileId file_id(int fd) {
+  struct stat st;
+  if (::fstat(fd, &st) != 0) return {};
+  return {static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino), true};
+}
+
+FileId file_id(const std::string& name) {
+  struct stat st;
+  if (::stat(name.c_str(), &st) != 0) return {};
+  return {static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino), true};
+}
+
+StopSignalsHeld::StopSignalsHeld() {
+  static_assert(sizeof(sigset_t) <= sizeof saved_ && alignof(sigset_t) <= 8);
+  const sigset_t set = stop_set();
+  ::pthread_sigmask(SIG_BLOCK, &set, reinterpret_cast<sigset_t*>(saved_));
+}
+
+StopSignalsHeld::~StopSignalsHeld() {
+  ::pthread_sigmask(SIG_SETMASK, reinterpret_cast<const sigset_t*>(saved_), nullptr);
+}
+
+bool StopSignalsHeld::pending() const {
+  sigset_t waiting;
+  if (::sigpending(&waiting) != 0) return false;
+  for (int sig : stop_signals)
+    if (sigismember(&waiting, sig) == 1) return true;
+  return false;
+}
+
+StagedFile::~StagedFile() { discard(); }
+
+int StagedFile::create(const std::string& target, Naming naming) {
+  discard();
+  target_ = target;
+  struct stat st;
+  bool exists = false;
+  if (int error = follow_links(target, final_, st, exists); error != 0) return error;
+  if (exists) {
+    if (S_ISDIR(st.st_mode)) return EISDIR;
+    if (!S_ISREG(st.st_mode)) {
+      fd_ = ::open(final_.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC | O_NOCTTY);
+      if (fd_ < 0) return errno;
+      in_place_ = true;
+      return 0;
+    }
+    // A file the user may not write is refused as its open would be, though a rename could
+    // replace it.
+    if (::access(final_.c_str(), W_OK) != 0) return errno;
+  }
+  const std::string dir = directory_of(final_);
+#if defined(O_TMPFILE)
+  // An unnamed file needs /proc to be given its name at the commit.
+  if (naming == Naming::unnamed_if_possible && ::access("/proc/self/fd", X_OK) == 0) {
+    fd_ = ::open(dir.empty() ? "." : dir.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+    if (fd_ < 0 && errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) return errno;
+  }
+#else
+  (void)naming;
+#endif
+  if (fd_ < 0) {
+    for (int attempt = 0; fd_ < 0; ++attempt) {
+      if (attempt == name_attempts) return EEXIST;
+      const std::string name = hidden_name(final_, this, attempt);
+      StopSignalsHeld held;  // the name is known to the handler from the moment it exists
+      fd_ = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+      if (fd_ < 0) {
+        if (errno == EEXIST) continue;
+        return errno;
+      }
+      if (!remember_hidden(name)) {
+        ::unlink(name.c_str());
+        ::close(fd_);
+        fd_ = -1;
+        return ENAMETOOLONG;
+      }
+      hidden_ = name;
+    }
+  }
+  if (exists && ::fchmod(fd_, st.st_mode & 0777) != 0) {
+    const int error = errno;
+    discard();
+    return error;
+  }
+  return 0;
+}
+
+int StagedFile::writer_fd(int& error) const {
+  const int fd = ::fcntl(fd_, F_DUPFD_CLOEXEC, 0);
+  error = fd < 0 ? errno : 0;
+  return fd;
+}
+
+int StagedFile::commit() {
+  if (fd_ < 0) return EBADF;
+  if (!in_place_ && hidden_.empty()) {
+    // An unnamed file can be linked to a new name but not renamed over an old one: it gets a
+    // hidden name first.
+    const std::string proc = "/proc/self/fd/" + std::to_string(fd_);
+    for (int attempt = 0; hidden_.empty(); ++attempt) {
+      if (attempt == name_attempts) return EEXIST;
+      const std::string name = hidden_name(final_, this, attempt);
+      StopSignalsHeld held;
+      if (::linkat(AT_FDCWD, proc.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) != 0) {
+        if (errno == EEXIST) continue;
+        return errno;
+      }
+      if (!remember_hidden(name)) {
+        ::unlink(name.c_str());
+        return ENAMETOOLONG;
+      }
+      hidden_ = name;
+    }
+  }
+  if (!in_place_) {
+    StopSignalsHeld held;
+    if (::rename(hidden_.c_str(), final_.c_str()) != 0) return errno;
+    forget_hidden(hidden_);
+    hidden_.clear();
+  }
+  ::close(fd_);
+  fd_ = -1;
+  in_place_ = false;
+  return 0;
+}
+
+void StagedFile::discard() {
+  if (!hidden_.empty()) {
+    StopSignalsHeld held;
+    ::unlink(hidden_.c_str());
+    forget_hidden(hidden_);
+    hidden_.clear();
+  }
+  if (fd_ >= 0) ::close(fd_);
+  fd_ = -1;
+  in_place_ = false;
+}
+
+int commit_all(StagedFile* const* files, std::size_t count, StagedFile*& failed) {
+  failed = nullptr;
+  StopSignalsHeld held;
+  if (held.pending()) {
+    // Stopped before anything was replaced: the new files go, and the signal, released on the
+    // way out, ends the process.
+    for (std::size_t i = 0; i < count; ++i) files[i]->discard();
+    failed = count > 0 ? files[0] : nullptr;
+    return EINTR;
+  }
+  for (std::size_t i = 0; i < count; ++i) {
+    if (int error = files[i]->commit(); error != 0) {
+      failed = files[i];
+      return error;
+    }
+  }
+  return 0;
+}
+
+}  // namespace zum
