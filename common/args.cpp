@@ -1,9 +1,5 @@
 #include "common/args.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <climits>
 #include <cstdlib>
 #include <cstring>
@@ -11,6 +7,7 @@
 
 #include "common/line_reader.h"
 #include "common/report.h"
+#include "common/system.h"
 
 namespace zum {
 
@@ -57,21 +54,11 @@ class WordList {
 
 bool is_separator(char c) { return c == ' ' || c == '\t' || c == '\n'; }
 
-int open_arg_file(const char* name) {
-  int fd = ::open(name, O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return -1;
-  struct stat st;
-  if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
-    ::close(fd);
-    return -1;
-  }
-  return fd;
-}
-
 // Appends the words of one argument file; a word that begins with "#" ends its line.
 // False when the file could not be opened or read to its end.
 bool append_file_words(const char* name, WordList& list) {
-  int fd = open_arg_file(name);
+  int error = 0;
+  const int fd = open_for_reading(name, error);
   if (fd < 0) {
     report_cant_open(name);
     return false;

@@ -1,13 +1,12 @@
 #include "common/line_reader.h"
 
-#include <unistd.h>
-
 #include <bit>
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
 
 #include "common/host.h"
+#include "common/system.h"
 
 namespace zum {
 
@@ -21,7 +20,7 @@ LineReader::LineReader(int fd, bool owns)
 }
 
 LineReader::~LineReader() {
-  if (owns_ && fd_ >= 0) ::close(fd_);
+  if (owns_ && fd_ >= 0) close_file(fd_);
 }
 
 // Reads more bytes behind the pending ones, making room first. False at end of file or error.
@@ -38,17 +37,13 @@ bool LineReader::fill() {
     buf_ = std::move(bigger);
     cap_ *= 2;
   }
-  for (;;) {
-    ssize_t got = ::read(fd_, buf_.get() + end_, cap_ - end_);
-    if (got > 0) {
-      end_ += static_cast<std::size_t>(got);
-      return true;
-    }
-    if (got < 0 && errno == EINTR) continue;
-    if (got < 0) error_ = errno;
-    at_eof_ = true;
-    return false;
+  const long long got = read_some(fd_, buf_.get() + end_, cap_ - end_, error_);
+  if (got > 0) {
+    end_ += static_cast<std::size_t>(got);
+    return true;
   }
+  at_eof_ = true;
+  return false;
 }
 
 namespace {

@@ -7,6 +7,41 @@
 
 namespace zum {
 
+// --- Files ---------------------------------------------------------------------------------
+
+// Opens `name` for reading: read only, never created, not a directory (EISDIR), and not a name
+// the system would cut short at a NUL byte (EINVAL). Returns the descriptor, or -1 with the
+// error number in `error`.
+int open_for_reading(const std::string& name, int& error);
+// Reads up to `size` bytes, going on after interruptions. Returns how many (0 at the end of the
+// file), or -1 with the error number in `error`.
+long long read_some(int fd, char* data, std::size_t size, int& error);
+// Writes all of `data` to `fd`, going on after interruptions and partial writes.
+// Returns 0 or the system's error number.
+int write_all(int fd, const char* data, std::size_t size);
+// Closes `fd`. Returns 0 or the error number, which a close can give for writes not yet made.
+int close_file(int fd);
+// The descriptor of standard output.
+int standard_output();
+
+// A scratch file: made exclusively, owner-only, under an unpredictable name in `directory`,
+// its name removed at once so that no way out of the process leaves it behind. Returns 0 with
+// the descriptor in `fd` and the name it had in `name`, or the error number.
+int create_scratch_file(const std::string& directory, int& fd, std::string& name);
+// Moves the file position of `fd` back to the start. Returns 0 or the error number.
+int rewind_file(int fd);
+// Copies the first `size` bytes of the file `from` (from its start, whatever its position) to
+// the end of what was written to `to`, by the system's own copy where it has one. Returns 0;
+// else the error number in `read_error` when `from` failed or in `write_error` when `to` did.
+void copy_file(int from, long long size, int to, int& read_error, int& write_error);
+// The size of the file `fd`, or -1 with the error number in `error`.
+long long file_size(int fd, int& error);
+
+// --- Threads -------------------------------------------------------------------------------
+
+// Gives the processor up to another thread that is ready to run.
+void yield_processor();
+
 // What tells two names of one file apart from names of two files: its device and inode.
 struct FileId {
   std::uint64_t device = 0, inode = 0;

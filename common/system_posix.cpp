@@ -1,4 +1,5 @@
 #include <fcntl.h>
+#include <sched.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <time.h>
@@ -137,6 +138,115 @@ std::string hidden_name(const std::string& path, const void* self, int attempt) 
 constexpr int name_attempts = 100;
 
 }  // namespace
+
+int open_for_reading(const std::string& name, int& error) {
+  error = 0;
+  if (name.find('\0') != std::string::npos) {
+    error = EINVAL;
+    return -1;
+  }
+  const int fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    error = errno;
+    return -1;
+  }
+  // A directory opens, but its reads fail: refuse it here, like any file that can't be read.
+  struct stat st;
+  if (::fstat(fd, &st) != 0)
+    error = errno;
+  else if (S_ISDIR(st.st_mode))
+    error = EISDIR;
+  if (error == 0) return fd;
+  ::close(fd);
+  return -1;
+}
+
+long long read_some(int fd, char* data, std::size_t size, int& error) {
+  for (;;) {
+    const ssize_t got = ::read(fd, data, size);
+    if (got >= 0) return got;
+    if (errno != EINTR) {
+      error = errno;
+      return -1;
+    }
+  }
+}
+
+int write_all(int fd, const char* data, std::size_t size) {
+  while (size > 0) {
+    ssize_t done = ::write(fd, data, size);
+    if (done < 0) {
+      if (errno == EINTR) continue;
+      return errno;
+    }
+    if (done == 0) return EIO;
+    data += done;
+    size -= static_cast<std::size_t>(done);
+  }
+  return 0;
+}
+
+int close_file(int fd) { return ::close(fd) == 0 ? 0 : errno; }
+
+int standard_output() { return STDOUT_FILENO; }
+
+int create_scratch_file(const std::string& directory, int& fd, std::string& name) {
+  std::string path = directory;
+  if (path.empty() || path.back() != '/') path.push_back('/');
+  path += "zumcat.XXXXXX";
+  fd = ::mkostemp(path.data(), O_CLOEXEC);
+  if (fd < 0) return errno;
+  if (::unlink(path.c_str()) != 0) {
+    const int error = errno;
+    ::close(fd);
+    fd = -1;
+    return error;
+  }
+  name = path;
+  return 0;
+}
+
+int rewind_file(int fd) { return ::lseek(fd, 0, SEEK_SET) == 0 ? 0 : errno; }
+
+long long file_size(int fd, int& error) {
+  struct stat st;
+  if (::fstat(fd, &st) == 0) return static_cast<long long>(st.st_size);
+  error = errno;
+  return -1;
+}
+
+void copy_file(int from, long long size, int to, int& read_error, int& write_error) {
+  read_error = write_error = 0;
+  off_t offset = 0;
+#if defined(__linux__) && !defined(ZUMCAT_PORTABLE)
+  // The system copies between files without the bytes passing through the process; where it
+  // can't (another file system, a device), the plain loop below does the rest and tells
+  // precisely which side failed.
+  while (offset < size) {
+    const ssize_t done =
+        ::copy_file_range(from, &offset, to, nullptr, static_cast<std::size_t>(size - offset), 0);
+    if (done <= 0) break;
+  }
+#endif
+  constexpr std::size_t chunk_size = std::size_t{64} * 1024;
+  std::string chunk(chunk_size, '\0');
+  while (offset < size) {
+    const ssize_t got = ::pread(from, chunk.data(), chunk_size, offset);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) {
+      read_error = errno;
+      return;
+    }
+    if (got == 0) return;
+    offset += got;
+    if (int error = write_all(to, chunk.data(), static_cast<std::size_t>(got)); error != 0) {
+      write_error = error;
+      return;
+    }
+  }
+}
+
+void yield_processor() { ::sched_yield(); }
 
 FileId file_id(int fd) {
   struct stat st;

@@ -1,8 +1,5 @@
 #include "common/writer.h"
 
-#include <sched.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
@@ -30,30 +27,16 @@ bool watch(const std::atomic<std::uint64_t>& counter, std::uint64_t seen) {
   const auto until = std::chrono::steady_clock::now() + watch_time;
   for (int i = 1;; ++i) {
     if (counter.load(std::memory_order_acquire) != seen) return true;
-    sched_yield();
+    yield_processor();
     if (i % 8 == 0 && std::chrono::steady_clock::now() > until) return false;
   }
 }
 }  // namespace
 
-int write_all(int fd, const char* data, std::size_t size) {
-  while (size > 0) {
-    ssize_t done = ::write(fd, data, size);
-    if (done < 0) {
-      if (errno == EINTR) continue;
-      return errno;
-    }
-    if (done == 0) return EIO;
-    data += done;
-    size -= static_cast<std::size_t>(done);
-  }
-  return 0;
-}
-
 Writer::~Writer() {
   // The spooler's thread may still be reading the ring.
   if (spooler_ != nullptr) spooler_->settle(*this);
-  if (fd_ >= 0) ::close(fd_);
+  if (fd_ >= 0) close_file(fd_);
 }
 
 void Writer::attach(int fd, std::string name) {
@@ -137,7 +120,7 @@ bool Writer::flush() {
 bool Writer::close() {
   flush();
   if (fd_ >= 0) {
-    if (::close(fd_) != 0) fail(errno);
+    if (int error = close_file(fd_); error != 0) fail(error);
     fd_ = -1;
   }
   return error() == 0;

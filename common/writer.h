@@ -11,6 +11,8 @@
 #include <string_view>
 #include <thread>
 
+#include "common/system.h"
+
 namespace zum {
 
 class Spooler;
@@ -145,9 +147,5 @@ class Spooler {
   std::atomic<std::uint64_t> written_total_{0};
   std::thread thread_;
 };
-
-// Writes all of `data` to `fd`, going on after interruptions and partial writes.
-// Returns 0 or the system's error number.
-int write_all(int fd, const char* data, std::size_t size);
 
 }  // namespace zum

@@ -1,27 +1,12 @@
 #include "merge/scratch.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstdlib>
-#include <cstring>
-#include <vector>
 
 #include "common/report.h"
+#include "common/system.h"
 
 namespace zum {
-
-namespace {
-
-std::string scratch_template() {
-  std::string path = scratch_directory();
-  if (path.back() != '/') path.push_back('/');
-  return path + "zumcat.XXXXXX";
-}
-
-}  // namespace
 
 std::string scratch_directory() {
   const char* dir = std::getenv("TMPDIR");
@@ -31,17 +16,10 @@ std::string scratch_directory() {
 tmp_stream::~tmp_stream() { close(); }
 
 int tmp_stream::open(Spooler* spooler) {
-  std::string path = scratch_template();
-  std::vector<char> name(path.begin(), path.end());
-  name.push_back('\0');
-  int fd = ::mkostemp(name.data(), O_CLOEXEC);
-  if (fd < 0) return errno;
-  if (::unlink(name.data()) != 0) {
-    int error = errno;
-    ::close(fd);
-    return error;
-  }
-  filename_ = name.data();
+  int fd = -1;
+  std::string name;
+  if (int error = create_scratch_file(scratch_directory(), fd, name); error != 0) return error;
+  filename_ = std::move(name);
   out_.spool(spooler);
   out_.attach(fd, filename_);
   return 0;
@@ -58,8 +36,8 @@ bool tmp_stream::rewind() {
     report_write_failure(out_);
     return false;
   }
-  if (::lseek(out_.fd(), 0, SEEK_SET) != 0) {
-    report_cant_read(filename_, errno);
+  if (int error = rewind_file(out_.fd()); error != 0) {
+    report_cant_read(filename_, error);
     return false;
   }
   return true;
@@ -72,38 +50,22 @@ std::unique_ptr<LineReader> tmp_stream::lines() {
 
 bool tmp_stream::copy_to(Writer& to) {
   if (!rewind()) return false;
-  struct stat st;
-  if (::fstat(out_.fd(), &st) != 0) {
-    report_cant_read(filename_, errno);
+  int error = 0;
+  const long long size = file_size(out_.fd(), error);
+  if (size < 0) {
+    report_cant_read(filename_, error);
     return false;
   }
   if (!to.flush()) return false;
-  off_t in_offset = 0;
-  const off_t size = st.st_size;
-  // The system copies between files without the bytes passing through the process; where it
-  // can't (another file system, a device), the plain loop below does the rest and tells
-  // precisely which side failed.
-  while (in_offset < size) {
-    ssize_t done = ::copy_file_range(out_.fd(), &in_offset, to.fd(), nullptr,
-                                     static_cast<std::size_t>(size - in_offset), 0);
-    if (done <= 0) break;
+  int read_error = 0, write_error = 0;
+  copy_file(out_.fd(), size, to.fd(), read_error, write_error);
+  if (read_error != 0) {
+    report_cant_read(filename_, read_error);
+    return false;
   }
-  constexpr std::size_t chunk_size = std::size_t{64} * 1024;
-  std::unique_ptr<char[]> chunk(new char[chunk_size]);
-  while (in_offset < size) {
-    ssize_t got = ::pread(out_.fd(), chunk.get(), chunk_size, in_offset);
-    if (got < 0 && errno == EINTR) continue;
-    if (got < 0) {
-      report_cant_read(filename_, errno);
-      return false;
-    }
-    if (got == 0) break;
-    in_offset += got;
-    int error = write_all(to.fd(), chunk.get(), static_cast<std::size_t>(got));
-    if (error != 0) {
-      to.fail(error);
-      return false;
-    }
+  if (write_error != 0) {
+    to.fail(write_error);
+    return false;
   }
   return !to.failed();
 }

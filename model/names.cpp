@@ -1,29 +1,11 @@
 #include "model/names.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cerrno>
 
 #include "common/report.h"
+#include "common/system.h"
 
 namespace zum {
-
-namespace {
-
-// Opens `name`, refusing names the system would cut short at a NUL byte.
-int open_name(const std::string& name, int flags, int& error) {
-  if (name.find('\0') != std::string::npos) {
-    error = EINVAL;
-    return -1;
-  }
-  int fd = ::open(name.c_str(), flags | O_CLOEXEC, 0666);
-  if (fd < 0) error = errno;
-  return fd;
-}
-
-}  // namespace
 
 void report_open_failure(std::string_view name, int error) {
   report_cant_open(name);
@@ -48,23 +30,7 @@ std::string fullname(std::string_view org_name, const char* ext) {
   return name;
 }
 
-int open_input(const std::string& name, int& error) {
-  error = 0;
-  int fd = open_name(name, O_RDONLY, error);
-  if (fd >= 0) {
-    // A directory opens, but its reads fail: refuse it here, like any file that can't be read.
-    struct stat st;
-    if (::fstat(fd, &st) != 0)
-      error = errno;
-    else if (S_ISDIR(st.st_mode))
-      error = EISDIR;
-    if (error != 0) {
-      ::close(fd);
-      fd = -1;
-    }
-  }
-  return fd;
-}
+int open_input(const std::string& name, int& error) { return open_for_reading(name, error); }
 
 bool in_open(ModelReader& s, std::string_view base, const char* ext) {
   std::string name = fullname(base, ext);
