@@ -13,6 +13,17 @@
 
 namespace zum {
 
+// The spooler's rule, which makes it right without a lock:
+// - One owner thread makes every job and the spooler's one thread does them, in order. The
+//   owner alone writes `queued_` and the queue's slots, the thread alone `done_`; each stores
+//   its counter with release after its work and loads the other's with acquire.
+// - A slot of the queue is the owner's while `queued_ - done_ < queue_size` leaves it free, and
+//   the thread's from the moment `queued_` passes it until `done_` does.
+// - A writer's buffer is the owner's until it is handed over, and the thread's until `done_`
+//   reaches that job's number: the owner waits for that before filling it again.
+// - A writer's error is set by the thread for a job it is doing, and by the owner only when every
+//   job of that writer is done; the first failure stays (compare and exchange from 0).
+
 namespace {
 constexpr std::size_t buffer_size = 64 * 1024;
 
@@ -20,73 +31,89 @@ constexpr std::size_t buffer_size = 64 * 1024;
 // than the write of a buffer, and the other is usually that close to done.
 constexpr auto watch_time = std::chrono::microseconds(50);
 
-// Watches `counter` until it moves from `seen` or the watch time is over; true when it moved.
-// It gives its core up between looks: on a machine busy with other work, the thread it waits
-// for may be waiting for that core.
-bool watch(const std::atomic<std::uint64_t>& counter, std::uint64_t seen) {
+// Waits until `counter` reaches `target`: watched for a while first, giving the core up between
+// looks (on a machine busy with other work, the thread waited for may need it), then asleep.
+void wait_until(const std::atomic<std::uint64_t>& counter, std::uint64_t target) {
+  std::uint64_t now = counter.load(std::memory_order_acquire);
+  if (now >= target) return;
   const auto until = std::chrono::steady_clock::now() + watch_time;
   for (int i = 1;; ++i) {
-    if (counter.load(std::memory_order_acquire) != seen) return true;
     yield_processor();
-    if (i % 8 == 0 && std::chrono::steady_clock::now() > until) return false;
+    now = counter.load(std::memory_order_acquire);
+    if (now >= target) return;
+    if (i % 8 == 0 && std::chrono::steady_clock::now() > until) break;
   }
+  while (now < target) {
+    counter.wait(now, std::memory_order_acquire);
+    now = counter.load(std::memory_order_acquire);
+  }
+}
+
+// Sets `error` unless it holds a failure already.
+void keep_first(std::atomic<int>& error, int value) {
+  int none = 0;
+  if (value != 0) error.compare_exchange_strong(none, value, std::memory_order_relaxed);
 }
 }  // namespace
 
 Writer::~Writer() {
-  // The spooler's thread may still be reading the ring.
-  if (spooler_ != nullptr) spooler_->settle(*this);
+  settle();  // the spooler's thread may still be reading the ring
   if (fd_ >= 0) close_file(fd_);
 }
 
 void Writer::attach(int fd, std::string name) {
-  if (spooler_ != nullptr) spooler_->settle(*this);  // the ring is about to be replaced
+  settle();  // the ring is about to be replaced
   fd_ = fd;
   name_ = std::move(name);
   const int buffers = spooler_ != nullptr ? ring_size : 1;
   storage_.reset(new char[buffers * buffer_size]);
   buf_ = storage_.get();
+  slot_ = 0;
   cap_ = buffer_size;
   pos_ = 0;
-  error_ = 0;
+  error_.store(0, std::memory_order_relaxed);
 }
 
-int Writer::error() const { return spooler_ != nullptr ? spooler_->settle(*this) : error_; }
+void Writer::settle() const {
+  if (spooler_ != nullptr && last_job_ != 0) spooler_->wait_done(last_job_);
+}
+
+int Writer::error() const {
+  settle();
+  return error_.load(std::memory_order_relaxed);
+}
 
 void Writer::fail(int error) {
-  if (spooler_ != nullptr) {
-    spooler_->fail(*this, error);
-  } else if (error_ == 0) {
-    error_ = error;
-  }
+  // A writer without a spooler has written its full buffers before it meets this failure: so
+  // are these, and a failure of theirs stays the first.
+  settle();
+  keep_first(error_, error);
 }
 
 void Writer::send(const char* data, std::size_t size) {
-  if (error_ != 0) return;
-  if (fd_ < 0) {
-    error_ = EBADF;
-    return;
-  }
-  error_ = write_all(fd_, data, size);
+  if (error_.load(std::memory_order_relaxed) != 0) return;
+  keep_first(error_, fd_ >= 0 ? write_all(fd_, data, size) : EBADF);
 }
 
 void Writer::spill() {
   if (cap_ == 0) {
     // Never attached: every byte would be lost, which is a failure like any other.
+    settle();
     spooler_ = nullptr;
     storage_.reset(new char[buffer_size]);
     buf_ = storage_.get();
     cap_ = buffer_size;
-    error_ = error_ != 0 ? error_ : EBADF;
+    keep_first(error_, EBADF);
   }
-  if (spooler_ != nullptr) {
-    if (pos_ > 0) {
-      spooler_->hand_over(*this, pos_);
-      buf_ += buffer_size;  // the next buffer of the ring
-      if (buf_ == storage_.get() + ring_size * buffer_size) buf_ = storage_.get();
-    }
-  } else {
+  if (spooler_ == nullptr) {
     send(buf_, pos_);
+  } else if (pos_ > 0 && error_.load(std::memory_order_relaxed) == 0) {
+    // After a failure the rest is dropped, as a writer without a spooler drops it.
+    last_job_ = spooler_->hand_over({fd_, buf_, pos_, &error_});
+    done_at_[slot_] = last_job_;
+    slot_ = (slot_ + 1) % ring_size;
+    buf_ = storage_.get() + static_cast<std::size_t>(slot_) * buffer_size;
+    if (done_at_[slot_] != 0) spooler_->wait_done(done_at_[slot_]);
   }
   pos_ = 0;
 }
@@ -120,7 +147,7 @@ bool Writer::flush() {
 bool Writer::close() {
   flush();
   if (fd_ >= 0) {
-    if (int error = close_file(fd_); error != 0) fail(error);
+    keep_first(error_, close_file(fd_));
     fd_ = -1;
   }
   return error() == 0;
@@ -128,12 +155,7 @@ bool Writer::close() {
 
 Spooler::~Spooler() {
   if (!thread_.joinable()) return;
-  {
-    std::lock_guard<std::mutex> lock(mutex_);
-    stopping_ = true;
-    queued_total_.fetch_add(1, std::memory_order_release);
-  }
-  queued_.notify_one();
+  hand_over({-1, nullptr, 0, nullptr});  // the stop, after everything queued
   thread_.join();
 }
 
@@ -151,92 +173,26 @@ bool Spooler::start() {
   }
 }
 
-void Spooler::hand_over(Writer& w, std::size_t size) {
-  std::unique_lock<std::mutex> lock(mutex_);
-  if (w.error_ != 0) {
-    // After a failure the rest is dropped, as a writer without a spooler drops it; the ring is
-    // free again once what is on its way is done.
-    wait_for(lock, [&] { return w.in_flight_ == 0; });
-    return;
-  }
-  wait_for(lock, [&] { return count_ < queue_size; });
-  queue_[(head_ + count_) % queue_size] = Job{&w, w.buf_, size};
-  ++count_;
-  ++w.in_flight_;
-  queued_total_.fetch_add(1, std::memory_order_release);
-  // The thread is woken for two buffers at a time, or when an owner is about to wait: a wake-up
-  // costs about as much as the write of one buffer.
-  if (count_ >= 2) queued_.notify_one();
-  // Buffers are written in the order they were queued: with fewer than the whole ring on its
-  // way, the oldest, which is filled next, is done.
-  wait_for(lock, [&] { return w.in_flight_ < Writer::ring_size; });
+std::uint64_t Spooler::hand_over(const Job& job) {
+  const std::uint64_t queued = queued_.load(std::memory_order_relaxed);
+  if (queued >= queue_size) wait_until(done_, queued - queue_size + 1);  // a free slot
+  queue_[queued % queue_size] = job;
+  queued_.store(queued + 1, std::memory_order_release);
+  queued_.notify_one();
+  return queued + 1;
 }
 
-template <class Done>
-void Spooler::wait_for(std::unique_lock<std::mutex>& lock, Done done) {
-  while (!done()) {
-    if (count_ > 0 && !writing_) {
-      // The thread is asleep, or has not been given a core yet: the owner writes rather than
-      // waits, so that a machine busy with other work costs no more than writing alone.
-      write_oldest(lock);
-    } else {
-      queued_.notify_one();
-      const std::uint64_t seen = written_total_.load(std::memory_order_relaxed);
-      lock.unlock();
-      const bool moved = watch(written_total_, seen);
-      lock.lock();
-      if (!moved && written_total_.load(std::memory_order_relaxed) == seen) written_.wait(lock);
-    }
-  }
-}
-
-void Spooler::write_oldest(std::unique_lock<std::mutex>& lock) {
-  const Job job = queue_[head_];
-  head_ = (head_ + 1) % queue_size;
-  --count_;
-  writing_ = true;
-  Writer& w = *job.writer;
-  if (w.error_ == 0) {
-    lock.unlock();
-    const int error = w.fd_ >= 0 ? write_all(w.fd_, job.data, job.size) : EBADF;
-    lock.lock();
-    if (w.error_ == 0) w.error_ = error;
-  }
-  --w.in_flight_;
-  writing_ = false;
-  written_total_.fetch_add(1, std::memory_order_release);
-  written_.notify_all();
-  if (count_ > 0) queued_.notify_one();
-}
-
-int Spooler::settle(const Writer& w) {
-  std::unique_lock<std::mutex> lock(mutex_);
-  wait_for(lock, [&] { return w.in_flight_ == 0; });
-  return w.error_;
-}
-
-void Spooler::fail(Writer& w, int error) {
-  // A writer without a spooler has written its full buffers before it meets this failure: so
-  // are these, and a failure of theirs stays the first.
-  std::unique_lock<std::mutex> lock(mutex_);
-  wait_for(lock, [&] { return w.in_flight_ == 0; });
-  if (w.error_ == 0) w.error_ = error;
-}
+void Spooler::wait_done(std::uint64_t job) const { wait_until(done_, job); }
 
 void Spooler::run() {
-  std::unique_lock<std::mutex> lock(mutex_);
-  const auto ready = [&] { return (count_ > 0 || stopping_) && !writing_; };
-  for (;;) {
-    if (!ready()) {
-      // The next buffer is usually on its way: watched for before sleeping.
-      const std::uint64_t seen = queued_total_.load(std::memory_order_relaxed);
-      lock.unlock();
-      watch(queued_total_, seen);
-      lock.lock();
-      queued_.wait(lock, ready);
-    }
-    if (count_ == 0) return;
-    write_oldest(lock);
+  for (std::uint64_t done = 0;; ++done) {
+    wait_until(queued_, done + 1);
+    const Job job = queue_[done % queue_size];
+    if (job.error == nullptr) return;  // the stop
+    if (job.error->load(std::memory_order_relaxed) == 0)
+      keep_first(*job.error, job.fd >= 0 ? write_all(job.fd, job.data, job.size) : EBADF);
+    done_.store(done + 1, std::memory_order_release);
+    done_.notify_all();
   }
 }
 

@@ -2,11 +2,9 @@
 // Buffered, checked output to a file descriptor. The first failure sticks: later writes are
 // dropped, and the owner asks `failed()` and reports it once, with the file's name.
 #include <atomic>
-#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -27,7 +25,7 @@ class Writer {
 
   // Full buffers go to `spooler`'s thread, which writes them while the owner goes on making the
   // next; without one (the default) the owner writes them itself. Given before `attach`, and the
-  // spooler outlives the writer.
+  // spooler outlives the writer. Every writer of one spooler belongs to the same thread.
   void spool(Spooler* spooler) { spooler_ = spooler; }
   // Starts writing to `fd`, which the writer then owns; `name` is what messages call it.
   void attach(int fd, std::string name);
@@ -74,32 +72,45 @@ class Writer {
   int fd() const { return fd_; }
 
  private:
-  friend class Spooler;
   // Buffers of a spooled writer: one filled while the others are written.
   static constexpr int ring_size = 3;
 
   void spill();
   void write_long(std::string_view s);
   void send(const char* data, std::size_t size);
+  // Waits until every buffer handed to the spooler is written.
+  void settle() const;
 
   int fd_ = -1;
   std::string name_;
   std::unique_ptr<char[]> storage_;  // the buffer, or the spooled writer's ring of them
   char* buf_ = nullptr;              // the buffer being filled
+  int slot_ = 0;                     // its place in the ring
   std::size_t cap_ = 0;
   std::size_t pos_ = 0;
   Spooler* spooler_ = nullptr;
-  // With a spooler, both are shared with its thread and guarded by its mutex.
-  int error_ = 0;
-  int in_flight_ = 0;  // buffers handed over and not yet written
+  // For each buffer of the ring, the spooler's number of its last job: free once that is done.
+  std::uint64_t done_at_[ring_size] = {};
+  std::uint64_t last_job_ = 0;  // the number of the last job handed over
+  // The first failure. The spooler's thread sets it for a job it was handed, the owner only once
+  // every job of this writer is written: it is read anywhere, hence atomic.
+  std::atomic<int> error_{0};
 };
 
 // A thread that writes the full buffers of any number of writers, one at a time, in the order
 // they were handed over: the system sees the same writes in the same order as when each writer
-// writes its own, so a failure is met at the same byte of the same file. An owner that would
-// wait for the thread while it is not writing writes the oldest buffer itself.
+// writes its own, so a failure is met at the same byte of the same file.
 class Spooler {
  public:
+  // One write to make: `size` bytes at `data` to `fd`; its failure goes to `error` unless one is
+  // there already, and a job whose `error` holds one is not made.
+  struct Job {
+    int fd;
+    const char* data;
+    std::size_t size;
+    std::atomic<int>* error;
+  };
+
   Spooler() = default;
   // Writes what is still queued, then joins the thread.
   ~Spooler();
@@ -109,42 +120,23 @@ class Spooler {
   // Starts the thread. False when the system has none to give: writers then write their own.
   bool start();
 
+  // Queues `job` (from the one thread that owns the writers) and returns its number: the job is
+  // done once written() reaches it. Waits while the queue is full.
+  std::uint64_t hand_over(const Job& job);
+  // Waits until every job up to number `job` is done.
+  void wait_done(std::uint64_t job) const;
+
  private:
-  friend class Writer;
-  struct Job {
-    Writer* writer;
-    const char* data;
-    std::size_t size;
-  };
   // Room for every writer's whole ring several times over; a full queue only makes the owner wait.
   static constexpr std::size_t queue_size = 64;
 
-  // Queues the filled buffer of `w` and returns when the next buffer of its ring is free.
-  void hand_over(Writer& w, std::size_t size);
-  // Waits until every buffer of `w` is written; returns its first failure, or 0.
-  int settle(const Writer& w);
-  // Records a failure met outside `w`, after its buffers on their way.
-  void fail(Writer& w, int error);
-  // Waits until `done()` holds, writing queued buffers meanwhile when the thread is not.
-  template <class Done>
-  void wait_for(std::unique_lock<std::mutex>& lock, Done done);
-  // Writes the oldest queued buffer, the lock released meanwhile. Whoever writes holds
-  // `writing_`: buffers reach the system one at a time, in the order they were queued.
-  void write_oldest(std::unique_lock<std::mutex>& lock);
   void run();
 
-  std::mutex mutex_;
-  std::condition_variable queued_;   // a job or the stop for the thread
-  std::condition_variable written_;  // a job done, or room in the queue, for the owners
   Job queue_[queue_size];
-  std::size_t head_ = 0;
-  std::size_t count_ = 0;
-  bool writing_ = false;
-  bool stopping_ = false;
-  // Buffers (and the stop) queued, and buffers written, ever: watched without the lock by a
-  // thread about to sleep.
-  std::atomic<std::uint64_t> queued_total_{0};
-  std::atomic<std::uint64_t> written_total_{0};
+  // Jobs ever queued (the owner's count) and ever done (the thread's): each moves only forward and
+  // only by its own side, and tells the other side which slots of the queue it may touch.
+  std::atomic<std::uint64_t> queued_{0};
+  std::atomic<std::uint64_t> done_{0};
   std::thread thread_;
 };
 
