@@ -2,6 +2,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <new>
@@ -16,12 +17,13 @@ namespace {
 constexpr int status_cannot_check = 2;  // a command-line error or a failure of the system
 
 void usage(std::FILE* to, const char* progname) {
-  std::fprintf(to, "usage: %s [-h] [-q] zumfile...\n", progname);
+  std::fprintf(to, "usage: %s [-h] [--version] [-q] zumfile...\n", progname);
 }
 
 void help() {
   std::fputs(
       "-h: show this message\n"
+      "--version: show the version\n"
       "-q: quiet: print no problem, only set the exit status\n"
       "exit status: 0 every model consistent, 1 problems found, "
       "2 command-line error or unreadable description file\n",
@@ -39,6 +41,12 @@ int run(int argc, char** argv) {
       usage(stdout, progname);
       help();
       return std::fflush(stdout) == 0 ? 0 : status_cannot_check;
+    }
+    if (std::strcmp(word, "--version") == 0) {
+      std::fputs("zumcheck " ZUMCAT_VERSION "\n", stdout);
+      if (std::fflush(stdout) == 0 && !std::ferror(stdout)) return 0;
+      zum::report_cant_write("standard output", errno);
+      return status_cannot_check;
     }
     if (std::strcmp(word, "-q") != 0) {
       zum::report_unknown_option(word);

@@ -11,16 +11,19 @@
 namespace {
 
 constexpr const char* banner = "zumcat: concatenates 3-D models into one";
-constexpr const char* version = "Version 1.05";
+constexpr const char* version = "Version " ZUMCAT_VERSION;  // the project's, set by CMake
 
 void usage(const char* progname) {
-  std::fprintf(stderr, "%s\nusage: %s [-h] [-v] [-o basename] [*.arg...] zumfile [zumfile2...]\n",
+  std::fprintf(stderr,
+               "%s\nusage: %s [-h] [--version] [-v] [-o basename] [*.arg...] zumfile "
+               "[zumfile2...]\n",
                version, progname);
 }
 
 void help() {
   std::fputs(
       "-h: show this message\n"
+      "--version: show the version on standard output\n"
       "-v: verbose mode\n"
       "-o filename: name the output ZUM file\n",
       stderr);
@@ -47,6 +50,12 @@ int run(int argc, char** argv) {
       usage(progname);
       help();
       return 0;
+    }
+    if (std::strcmp(word, "--version") == 0) {
+      std::fputs("zumcat " ZUMCAT_VERSION "\n", stdout);
+      if (std::fflush(stdout) == 0 && !std::ferror(stdout)) return 0;
+      zum::report_cant_write("standard output", errno);
+      return 1;
     }
     if (std::strcmp(word, "-v") == 0) {
       options.verbose = true;

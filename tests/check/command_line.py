@@ -2,7 +2,7 @@
 """zumcheck from the command line: the example models and their merge pass, a broken model is
 reported on standard output, and the exit statuses and -q, -h behave as documented.
 
-Usage: command_line.py ZUMCHECK ZUMCAT EXAMPLES_DIR
+Usage: command_line.py ZUMCHECK ZUMCAT EXAMPLES_DIR VERSION
 """
 import os
 import shutil
@@ -13,11 +13,12 @@ import tempfile
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
 from harness import EMULATOR, plain_env  # noqa: E402 - found beside the other scripts
 
-USAGE = "usage: zumcheck [-h] [-q] zumfile...\n"
+USAGE = "usage: zumcheck [-h] [--version] [-q] zumfile...\n"
 
 
 def main():
     zumcheck, zumcat, examples = (os.path.abspath(a) for a in sys.argv[1:4])
+    version = sys.argv[4]
     failures = []
     env = plain_env()
 
@@ -62,6 +63,10 @@ def main():
         expect("only options", run(zumcheck, "-q"), 2, "", USAGE)
         expect("an unknown option", run(zumcheck, "-x", "cube"), 2, "",
                "unknown option '-x'\n" + USAGE)
+        expect("--version", run(zumcheck, "-q", "--version", "-x", "gone"), 0,
+               f"zumcheck {version}\n")
+        expect("--version not first among the words", run(zumcheck, "cube", "--version"), 2, "",
+               "can't open --version.zum: No such file or directory\n")
         status, out, err = run(zumcheck, "-h", "-x")
         if status != 0 or not out.startswith(USAGE) or err:
             failures.append(f"-h: got {(status, out, err)!r}")
