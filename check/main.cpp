@@ -9,6 +9,7 @@
 
 #include "check/model.h"
 #include "check/problems.h"
+#include "common/args.h"
 #include "common/report.h"
 #include "common/writer.h"
 
@@ -31,12 +32,21 @@ void help() {
 }
 
 int run(int argc, char** argv) {
-  const char* progname = argc > 0 ? argv[0] : "zumcheck";
+  // Argument files are expanded as the merge expands them, before the options are looked at, so
+  // that the argument file of a merge checks every model of it, in the same order.
+  zum::Args args(argc, argv);
+  if (args.argc == 0) {
+    // No words at all, or only the program's own name taken for an empty argument file.
+    usage(stderr, "zumcheck");
+    return status_cannot_check;
+  }
+  const char* progname = args.argv[0];
   if (const char* slash = std::strrchr(progname, '/')) progname = slash + 1;
   bool quiet = false;
   int cursor = 1;
-  for (; cursor < argc && (argv[cursor][0] == '-' || argv[cursor][0] == '+'); ++cursor) {
-    const char* word = argv[cursor];
+  for (; cursor < args.argc && (args.argv[cursor][0] == '-' || args.argv[cursor][0] == '+');
+       ++cursor) {
+    const char* word = args.argv[cursor];
     if (std::strcmp(word, "-h") == 0) {
       usage(stdout, progname);
       help();
@@ -55,7 +65,7 @@ int run(int argc, char** argv) {
     }
     quiet = true;
   }
-  if (cursor == argc) {
+  if (cursor == args.argc) {
     usage(stderr, progname);
     return status_cannot_check;
   }
@@ -67,9 +77,10 @@ int run(int argc, char** argv) {
     sink = [&out](std::string_view line) { out.line(line); };
   }
   zum::Problems problems(sink);
-  zum::Verdict worst = zum::Verdict::consistent;
-  for (; cursor < argc; ++cursor) {
-    worst = std::max(worst, zum::check_model(argv[cursor], problems));
+  // Models named in an argument file that could not be read are models not checked.
+  zum::Verdict worst = args.incomplete ? zum::Verdict::unreadable : zum::Verdict::consistent;
+  for (; cursor < args.argc; ++cursor) {
+    worst = std::max(worst, zum::check_model(args.argv[cursor], problems));
     if (!quiet) out.flush();  // each model's report before the next one's error messages
   }
   if (!quiet && !out.close()) {

@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """zumcheck from the command line: the example models and their merge pass, a broken model is
-reported on standard output, and the exit statuses and -q, -h behave as documented.
+reported on standard output, argument files are read as zumcat reads them, and the exit
+statuses and the options behave as documented.
 
 Usage: command_line.py ZUMCHECK ZUMCAT EXAMPLES_DIR VERSION
 """
@@ -58,6 +59,21 @@ def main():
                "can't open gone.zum: No such file or directory\n")
         expect("-q and a missing description file", run(zumcheck, "-q", "gone.zum"), 2, "",
                "can't open gone.zum: No such file or directory\n")
+
+        # Argument files, expanded as zumcat expands them: options too, no nesting, and one
+        # that cannot be opened leaves models unchecked.
+        for name, text in [("all.arg", "pyramid.zum  # the broken one\ncube.zum\npyramid\n"),
+                           ("outer.arg", "all.arg\n"), ("quiet.arg", "-q\n")]:
+            with open(os.path.join(work, name), "w") as f:
+                f.write(text)
+        expect("an argument file", run(zumcheck, "all.arg"), 1, report + report)
+        expect("options in an argument file", run(zumcheck, "quiet.arg", "all.arg"), 1)
+        expect("an argument file naming another", run(zumcheck, "outer.arg", "cube"), 2, "",
+               "can't open all.zum: No such file or directory\n")
+        expect("a missing argument file", run(zumcheck, "gone.arg", "cube"), 2, "",
+               "can't open gone.arg\n")
+        expect("a missing argument file alone", run(zumcheck, "-q", "gone.arg"), 2, "",
+               "can't open gone.arg\n" + USAGE)
 
         expect("no model", run(zumcheck), 2, "", USAGE)
         expect("only options", run(zumcheck, "-q"), 2, "", USAGE)
