@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <cstring>
 #include <new>
+#include <string>
+#include <string_view>
 
 #include "check/model.h"
 #include "check/problems.h"
@@ -18,7 +20,7 @@ namespace {
 constexpr int status_cannot_check = 2;  // a command-line error or a failure of the system
 
 void usage(std::FILE* to, const char* progname) {
-  std::fprintf(to, "usage: %s [-h] [--version] [-q] zumfile...\n", progname);
+  std::fprintf(to, "usage: %s [-h] [--version] [-q] [-v] [*.arg...] zumfile...\n", progname);
 }
 
 void help() {
@@ -26,10 +28,48 @@ void help() {
       "-h: show this message\n"
       "--version: show the version\n"
       "-q: quiet: print no problem, only set the exit status\n"
+      "-v: verbose: each model's verdict, then the counts of models and problems\n"
       "exit status: 0 every model consistent, 1 problems found, "
-      "2 command-line error or unreadable description file\n",
+      "2 command-line error, unreadable argument or description file\n",
       stdout);
 }
+
+// What -v writes: a line per model, its description file and its verdict, and the counts.
+class Tally {
+ public:
+  // "a.zum: consistent", "b.zum: 3 problems", "c.zum: unreadable".
+  std::string add(const char* name, zum::Verdict verdict, long long problems) {
+    ++models_;
+    problems_ += problems;
+    std::string text = zum::description_file(name) + ": ";
+    switch (verdict) {
+      case zum::Verdict::consistent:
+        return text + "consistent";
+      case zum::Verdict::problems:
+        return text + counted(problems, "problem", "problems");
+      case zum::Verdict::unreadable:
+        ++unreadable_;
+        return text + "unreadable";
+    }
+    return text;
+  }
+  // "2 models, 3 problems", and ", 1 unreadable" when a model could not be read.
+  std::string summary() const {
+    std::string text =
+        counted(models_, "model", "models") + ", " + counted(problems_, "problem", "problems");
+    if (unreadable_ > 0) text += ", " + std::to_string(unreadable_) + " unreadable";
+    return text;
+  }
+
+ private:
+  static std::string counted(long long n, std::string_view one, std::string_view many) {
+    return zum::counted(static_cast<zum::count_t>(n), one, many);
+  }
+
+  long long models_ = 0;
+  long long problems_ = 0;
+  long long unreadable_ = 0;
+};
 
 int run(int argc, char** argv) {
   // Argument files are expanded as the merge expands them, before the options are looked at, so
@@ -42,7 +82,8 @@ int run(int argc, char** argv) {
   }
   const char* progname = args.argv[0];
   if (const char* slash = std::strrchr(progname, '/')) progname = slash + 1;
-  bool quiet = false;
+  bool quiet = false;    // no problem lines
+  bool verbose = false;  // a verdict line per model, then the counts
   int cursor = 1;
   for (; cursor < args.argc && (args.argv[cursor][0] == '-' || args.argv[cursor][0] == '+');
        ++cursor) {
@@ -58,32 +99,39 @@ int run(int argc, char** argv) {
       zum::report_cant_write("standard output", errno);
       return status_cannot_check;
     }
-    if (std::strcmp(word, "-q") != 0) {
+    if (std::strcmp(word, "-q") == 0) {
+      quiet = true;
+    } else if (std::strcmp(word, "-v") == 0) {
+      verbose = true;
+    } else {
       zum::report_unknown_option(word);
       usage(stderr, progname);
       return status_cannot_check;
     }
-    quiet = true;
   }
   if (cursor == args.argc) {
     usage(stderr, progname);
     return status_cannot_check;
   }
 
+  const bool writes = !quiet || verbose;
   zum::Writer out;
+  if (writes) out.attach(STDOUT_FILENO, "standard output");
   zum::Problems::Sink sink;
-  if (!quiet) {
-    out.attach(STDOUT_FILENO, "standard output");
-    sink = [&out](std::string_view line) { out.line(line); };
-  }
+  if (!quiet) sink = [&out](std::string_view line) { out.line(line); };
   zum::Problems problems(sink);
   // Models named in an argument file that could not be read are models not checked.
   zum::Verdict worst = args.incomplete ? zum::Verdict::unreadable : zum::Verdict::consistent;
+  Tally tally;
   for (; cursor < args.argc; ++cursor) {
-    worst = std::max(worst, zum::check_model(args.argv[cursor], problems));
-    if (!quiet) out.flush();  // each model's report before the next one's error messages
+    const long long before = problems.count();
+    const zum::Verdict verdict = zum::check_model(args.argv[cursor], problems);
+    worst = std::max(worst, verdict);
+    if (verbose) out.line(tally.add(args.argv[cursor], verdict, problems.count() - before));
+    if (writes) out.flush();  // each model's report before the next one's error messages
   }
-  if (!quiet && !out.close()) {
+  if (verbose) out.line(tally.summary());
+  if (writes && !out.close()) {
     zum::report_write_failure(out);
     return status_cannot_check;
   }

@@ -14,7 +14,7 @@ import tempfile
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
 from harness import EMULATOR, plain_env  # noqa: E402 - found beside the other scripts
 
-USAGE = "usage: zumcheck [-h] [--version] [-q] zumfile...\n"
+USAGE = "usage: zumcheck [-h] [--version] [-q] [-v] [*.arg...] zumfile...\n"
 
 
 def main():
@@ -38,6 +38,8 @@ def main():
                 failures.append(f"{what}: got {got!r}, expected {(status, stdout, stderr)!r}")
 
         expect("the examples", run(zumcheck, "cube.zum", "pyramid.zum"), 0)
+        expect("-v on the examples", run(zumcheck, "-v", "cube.zum", "pyramid"), 0,
+               "cube.zum: consistent\npyramid.zum: consistent\n2 models, 0 problems\n")
 
         status, _, err = run(zumcat, "-o", "merged", "cube.zum", "pyramid.zum")
         if status != 0:
@@ -72,6 +74,17 @@ def main():
                "can't open all.zum: No such file or directory\n")
         expect("a missing argument file", run(zumcheck, "gone.arg", "cube"), 2, "",
                "can't open gone.arg\n")
+        # -v: each model's verdict after its problems, in the order of the expanded list.
+        verdicts = ("pyramid.zum: 1 problem\ncube.zum: consistent\npyramid.zum: 1 problem\n"
+                    "gone.zum: unreadable\n")
+        expect("-v", run(zumcheck, "-v", "all.arg", "gone"), 2,
+               report + "pyramid.zum: 1 problem\ncube.zum: consistent\n" + report +
+               "pyramid.zum: 1 problem\ngone.zum: unreadable\n"
+               "4 models, 2 problems, 1 unreadable\n",
+               "can't open gone.zum: No such file or directory\n")
+        expect("-v with -q", run(zumcheck, "quiet.arg", "-v", "all.arg", "gone"), 2,
+               verdicts + "4 models, 2 problems, 1 unreadable\n",
+               "can't open gone.zum: No such file or directory\n")
         expect("a missing argument file alone", run(zumcheck, "-q", "gone.arg"), 2, "",
                "can't open gone.arg\n" + USAGE)
 
