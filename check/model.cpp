@@ -90,8 +90,10 @@ void check_description_end(const ModelReader& zum_in, const NamedFile (&files)[3
 
 }  // namespace
 
+std::string description_file(std::string_view name) { return fullname(basename(name), "zum"); }
+
 Verdict check_model(std::string_view name, Problems& problems) {
-  const std::string zum_name = fullname(basename(name), "zum");
+  const std::string zum_name = description_file(name);
   int error = 0;
   int fd = open_input(zum_name, error);
   if (fd < 0) {

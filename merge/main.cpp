@@ -11,17 +11,19 @@
 namespace {
 
 constexpr const char* banner = "zumcat: concatenates 3-D models into one";
-constexpr const char* version = "Version 1.05";
+constexpr const char* version = "Version " ZUMCAT_VERSION;  // the project's, set by CMake
 
 void usage(const char* progname) {
   std::fprintf(stderr,
-               "%s\nusage: %s [-h] [-v] [-s] [-x] [-o basename] [*.arg...] zumfile [zumfile2...]\n",
+               "%s\nusage: %s [-h] [--version] [-v] [-s] [-x] [-o basename] [*.arg...] zumfile "
+               "[zumfile2...]\n",
                version, progname);
 }
 
 void help() {
   std::fputs(
       "-h: show this message\n"
+      "--version: show the version on standard output\n"
       "-v: verbose mode\n"
       "-s: strict: any warning makes the exit status 1\n"
       "-x: read every polygon flag in hexadecimal, as zumcat writes them\n"
@@ -43,7 +45,7 @@ int run(int argc, char** argv) {
     return 1;
   }
   zum::Options options;
-  options.args_unreadable = args.unreadable > 0;
+  options.args_unreadable = args.incomplete;
   int cursor = 1;
   for (; cursor < args.argc; ++cursor) {
     const char* word = args.argv[cursor];
@@ -51,6 +53,12 @@ int run(int argc, char** argv) {
       usage(progname);
       help();
       return 0;
+    }
+    if (std::strcmp(word, "--version") == 0) {
+      std::fputs("zumcat " ZUMCAT_VERSION "\n", stdout);
+      if (std::fflush(stdout) == 0 && !std::ferror(stdout)) return 0;
+      zum::report_cant_write("standard output", errno);
+      return 1;
     }
     if (std::strcmp(word, "-v") == 0) {
       options.verbose = true;

@@ -182,6 +182,10 @@ def output_on_a_full_disk(root):
     check_equal((status, err), (1, b"concating m.zum to out.zum, ply, mat, grp\n"
                                    b"can't write standard output: No space left on device\n"),
                 "standard output on a full disk")
+    with open("/dev/full", "wb") as full:
+        status, _, err = d.run("--version", stdout=full)
+    check_equal((status, err), (1, b"can't write standard output: No space left on device\n"),
+                "--version on a full disk")
 
 
 def file_size_limit(limit):

@@ -1,8 +1,9 @@
 #!/usr/bin/env python3
 """zumcheck from the command line: the example models and their merge pass, a broken model is
-reported on standard output, and the exit statuses and -q, -h behave as documented.
+reported on standard output, argument files are read as zumcat reads them, and the exit
+statuses and the options behave as documented.
 
-Usage: command_line.py ZUMCHECK ZUMCAT EXAMPLES_DIR
+Usage: command_line.py ZUMCHECK ZUMCAT EXAMPLES_DIR VERSION
 """
 import os
 import shutil
@@ -13,11 +14,12 @@ import tempfile
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
 from harness import EMULATOR, plain_env  # noqa: E402 - found beside the other scripts
 
-USAGE = "usage: zumcheck [-h] [-q] zumfile...\n"
+USAGE = "usage: zumcheck [-h] [--version] [-q] [-v] [*.arg...] zumfile...\n"
 
 
 def main():
     zumcheck, zumcat, examples = (os.path.abspath(a) for a in sys.argv[1:4])
+    version = sys.argv[4]
     failures = []
     env = plain_env()
 
@@ -36,6 +38,8 @@ def main():
                 failures.append(f"{what}: got {got!r}, expected {(status, stdout, stderr)!r}")
 
         expect("the examples", run(zumcheck, "cube.zum", "pyramid.zum"), 0)
+        expect("-v on the examples", run(zumcheck, "-v", "cube.zum", "pyramid"), 0,
+               "cube.zum: consistent\npyramid.zum: consistent\n2 models, 0 problems\n")
 
         status, _, err = run(zumcat, "-o", "merged", "cube.zum", "pyramid.zum")
         if status != 0:
@@ -58,10 +62,40 @@ def main():
         expect("-q and a missing description file", run(zumcheck, "-q", "gone.zum"), 2, "",
                "can't open gone.zum: No such file or directory\n")
 
+        # Argument files, expanded as zumcat expands them: options too, no nesting, and one
+        # that cannot be opened leaves models unchecked.
+        for name, text in [("all.arg", "pyramid.zum  # the broken one\ncube.zum\npyramid\n"),
+                           ("outer.arg", "all.arg\n"), ("quiet.arg", "-q\n")]:
+            with open(os.path.join(work, name), "w") as f:
+                f.write(text)
+        expect("an argument file", run(zumcheck, "all.arg"), 1, report + report)
+        expect("options in an argument file", run(zumcheck, "quiet.arg", "all.arg"), 1)
+        expect("an argument file naming another", run(zumcheck, "outer.arg", "cube"), 2, "",
+               "can't open all.zum: No such file or directory\n")
+        expect("a missing argument file", run(zumcheck, "gone.arg", "cube"), 2, "",
+               "can't open gone.arg\n")
+        # -v: each model's verdict after its problems, in the order of the expanded list.
+        verdicts = ("pyramid.zum: 1 problem\ncube.zum: consistent\npyramid.zum: 1 problem\n"
+                    "gone.zum: unreadable\n")
+        expect("-v", run(zumcheck, "-v", "all.arg", "gone"), 2,
+               report + "pyramid.zum: 1 problem\ncube.zum: consistent\n" + report +
+               "pyramid.zum: 1 problem\ngone.zum: unreadable\n"
+               "4 models, 2 problems, 1 unreadable\n",
+               "can't open gone.zum: No such file or directory\n")
+        expect("-v with -q", run(zumcheck, "quiet.arg", "-v", "all.arg", "gone"), 2,
+               verdicts + "4 models, 2 problems, 1 unreadable\n",
+               "can't open gone.zum: No such file or directory\n")
+        expect("a missing argument file alone", run(zumcheck, "-q", "gone.arg"), 2, "",
+               "can't open gone.arg\n" + USAGE)
+
         expect("no model", run(zumcheck), 2, "", USAGE)
         expect("only options", run(zumcheck, "-q"), 2, "", USAGE)
         expect("an unknown option", run(zumcheck, "-x", "cube"), 2, "",
                "unknown option '-x'\n" + USAGE)
+        expect("--version", run(zumcheck, "-q", "--version", "-x", "gone"), 0,
+               f"zumcheck {version}\n")
+        expect("--version not first among the words", run(zumcheck, "cube", "--version"), 2, "",
+               "can't open --version.zum: No such file or directory\n")
         status, out, err = run(zumcheck, "-h", "-x")
         if status != 0 or not out.startswith(USAGE) or err:
             failures.append(f"-h: got {(status, out, err)!r}")

@@ -1,6 +1,7 @@
 #include "common/args.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <string>
 #include <vector>
@@ -12,10 +13,12 @@ namespace {
 
 using testing::TempDir;
 
-std::vector<std::string> expand(std::vector<std::string> words) {
+// The expanded words; `incomplete`, when given, receives the list's flag.
+std::vector<std::string> expand(std::vector<std::string> words, bool* incomplete = nullptr) {
   std::vector<char*> argv;
   for (std::string& w : words) argv.push_back(w.data());
   Args args(static_cast<int>(argv.size()), argv.data());
+  if (incomplete != nullptr) *incomplete = args.incomplete;
   return std::vector<std::string>(args.argv, args.argv + args.argc);
 }
 
@@ -32,9 +35,11 @@ TEST(ExpandArgs, ReplacesArgumentFilesInPlace) {
   std::string crlf = dir.write("crlf.arg", "x.zum\r\n\n   \t\ny#z.zum\r\n");
   std::string empty = dir.write("empty.arg", "");
   std::string nested = dir.write("nested.arg", "list.arg\n");
-  EXPECT_EQ(expand({"zumcat", list, "e.zum", crlf, empty, list}),
+  bool incomplete = true;
+  EXPECT_EQ(expand({"zumcat", list, "e.zum", crlf, empty, list}, &incomplete),
             (std::vector<std::string>{"zumcat", "a.zum", "b.zum", "-v", "c.zum", "e.zum", "x.zum\r",
                                       "y#z.zum\r", "a.zum", "b.zum", "-v", "c.zum"}));
+  EXPECT_FALSE(incomplete);
   // Argument files do not nest; options are not looked at during the expansion.
   EXPECT_EQ(expand({"zumcat", "-o", nested}),
             (std::vector<std::string>{"zumcat", "-o", "list.arg"}));
@@ -59,11 +64,17 @@ TEST(ExpandArgs, LongLinesAreNeverSplit) {
 TEST(ExpandArgs, UnreadableArgumentFileIsReportedAndLeftOut) {
   TempDir dir;
   std::string missing = dir.path("missing.arg");
+  std::string folder = dir.path("folder.arg");
+  ASSERT_EQ(::mkdir(folder.c_str(), 0700), 0);
+  bool incomplete = false;
   ::testing::internal::CaptureStderr();
-  std::vector<std::string> got = expand({"zumcat", missing, "a.zum", dir.path("")});
+  std::vector<std::string> got =
+      expand({"zumcat", missing, "a.zum", dir.path(""), folder}, &incomplete);
   std::string err = ::testing::internal::GetCapturedStderr();
   EXPECT_EQ(got, (std::vector<std::string>{"zumcat", "a.zum", dir.path("")}));
-  EXPECT_EQ(err, "can't open " + missing + "\n");
+  EXPECT_EQ(err, "can't open " + missing + "\ncan't open " + folder + "\n");
+  // The checker fails a run whose list lost the words of an argument file.
+  EXPECT_TRUE(incomplete);
 }
 
 TEST(ExpandArgs, ProgramNameTakenForAnEmptyArgumentFileLeavesAnEmptyList) {
