@@ -1,6 +1,4 @@
 // zumcheck: checks that models are consistent, reading them as zumcat reads them.
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
@@ -116,7 +114,7 @@ int run(int argc, char** argv) {
 
   const bool writes = !quiet || verbose;
   zum::Writer out;
-  if (writes) out.attach(STDOUT_FILENO, "standard output");
+  if (writes) out.attach(zum::standard_output(), "standard output");
   zum::Problems::Sink sink;
   if (!quiet) sink = [&out](std::string_view line) { out.line(line); };
   zum::Problems problems(sink);
