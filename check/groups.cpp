@@ -3,6 +3,7 @@
 #include <string>
 
 #include "check/polylist.h"
+#include "common/report.h"
 #include "model/groups.h"
 
 namespace zum {
@@ -95,6 +96,7 @@ void check_group_file(ModelReader& grp_in, const ModelLists& lists, Problems& pr
   GroupCheck check{lists, problems, {}, {}};
   const GroupFileLines file = read_group_file(grp_in, check);
   if (grp_in.failed()) {
+    report_cant_read(grp_in.name(), grp_in.error());
     problems.count_reported();
     return;
   }

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "check/polylist.h"
+#include "common/report.h"
 #include "model/materials.h"
 
 namespace zum {
@@ -53,10 +54,12 @@ void check_material_file(ModelReader& mat_in, const ModelLists& lists, Problems&
   const MaterialFileLines file = read_material_file(mat_in, check);
   // Data lines after the count line, the ones the merge ignores included.
   const count_t records = add_counts(file.records, file.past_end);
-  if (mat_in.failed())
+  if (mat_in.failed()) {
+    report_cant_read(mat_in.name(), mat_in.error());
     problems.count_reported();
-  else
+  } else {
     check.count.check_end(records, "material", "materials", mat_in, problems);
+  }
 }
 
 }  // namespace zum

@@ -110,7 +110,10 @@ Verdict check_model(std::string_view name, Problems& problems) {
   Textures tex;
   DescriptionCheck check{files, tex, problems};
   const bool whole = read_description(zum_in, check);
-  if (zum_in.failed()) return Verdict::unreadable;  // the reader has reported it
+  if (zum_in.failed()) {
+    report_cant_read(zum_in.name(), zum_in.error());
+    return Verdict::unreadable;
+  }
   if (whole) check_description_end(zum_in, files, tex, problems);
 
   // The polygon file first: the polygon numbers of the other two are checked against it.

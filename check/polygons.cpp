@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "common/report.h"
 #include "model/polygons.h"
 
 namespace zum {
@@ -70,6 +71,7 @@ PolygonFileCounts check_polygon_file(ModelReader& ply_in, Problems& problems) {
   c.nnorm = file.counts.nnorm;
   c.npoly = file.counts.npoly;
   if (ply_in.failed()) {
+    report_cant_read(ply_in.name(), ply_in.error());
     problems.count_reported();
     return c;
   }

@@ -25,7 +25,10 @@ struct DescriptionMerge {
     static constexpr FileMerge merges[] = {merge_polygons, merge_materials, merge_groups};
     run.read(reader);
     merges[static_cast<int>(k)](reader, run, in);
-    if (reader.failed()) run.read_failed = true;
+    if (reader.failed()) {
+      report_cant_read(reader.name(), reader.error());
+      run.read_failed = true;
+    }
   }
   void second_file(Keyword k, std::string_view line, const ModelReader& zum_in) {
     report({zum_in.name(), ": ignoring a second ", keyword_tag(k), " line: ", line});

@@ -96,7 +96,10 @@ void merge_input(const char* name, Run& run, const Notices& notices) {
   run.read(zum_in);
   Input in;
   merge_description(zum_in, run, in);
-  if (zum_in.failed()) run.read_failed = true;
+  if (zum_in.failed()) {
+    report_cant_read(zum_in.name(), zum_in.error());
+    run.read_failed = true;
+  }
   if (!in.grp_counted) {
     // The own group alone joins the group total: the description's last line read stands for
     // it, told once even when that line is an NTEX= line told already.

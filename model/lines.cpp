@@ -1,6 +1,5 @@
 #include "model/lines.h"
 
-#include "common/report.h"
 #include "model/numbers.h"
 
 namespace zum {
@@ -9,7 +8,7 @@ void ModelReader::attach(int fd, std::string name) {
   lines_ = std::make_unique<LineReader>(fd);
   name_ = std::move(name);
   id_ = file_id(fd);
-  failed_ = false;
+  error_ = 0;
 }
 
 bool ModelReader::next_from(LineReader::Status status, std::string_view raw,
@@ -17,8 +16,7 @@ bool ModelReader::next_from(LineReader::Status status, std::string_view raw,
   for (;; status = lines_->next(raw)) {
     if (status == LineReader::Status::end) return false;
     if (status == LineReader::Status::error) {
-      failed_ = true;
-      report_cant_read(name_, lines_->error());
+      error_ = lines_->error();
       return false;
     }
     std::size_t i = 0;

@@ -20,7 +20,7 @@ class ModelReader {
 
   // The next data line: white space in front of it dropped, and skipped are the lines that are
   // then empty or begin with "#", "@" or a NUL byte. False at the end of the file, and after a
-  // read error, which is reported once on the error stream.
+  // read error, which failed() and error() then tell: the tool that reads reports it.
   bool next(std::string_view& line) {
     if (!lines_) return false;
     std::string_view raw;
@@ -49,7 +49,9 @@ class ModelReader {
   }
 
   long long line_number() const { return lines_ ? lines_->line_number() : 0; }
-  bool failed() const { return failed_; }
+  bool failed() const { return error_ != 0; }
+  // The system's error number of the read that failed, or 0.
+  int error() const { return error_; }
   const std::string& name() const { return name_; }
   // Which file it reads, whatever the name it was opened by.
   const FileId& id() const { return id_; }
@@ -61,7 +63,7 @@ class ModelReader {
   std::unique_ptr<LineReader> lines_;
   std::string name_;
   FileId id_;
-  bool failed_ = false;
+  int error_ = 0;
 };
 
 // True when `line` begins with `keyword`, compared without regard to case.

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <string>
 #include <utility>
 #include <vector>
@@ -52,7 +53,7 @@ TEST(LineRule, ReadsLinesWholeWhateverTheirLength) {
   }
 }
 
-TEST(LineRule, ReadErrorIsReportedAndEndsTheFile) {
+TEST(LineRule, ReadErrorEndsTheFileAndIsToldNotPrinted) {
   TempDir dir;
   ModelReader reader;
   // A descriptor open for writing only cannot be read.
@@ -61,8 +62,10 @@ TEST(LineRule, ReadErrorIsReportedAndEndsTheFile) {
   std::string_view line;
   EXPECT_FALSE(reader.next(line));
   EXPECT_TRUE(reader.failed());
-  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "can't read w: Bad file descriptor\n");
+  EXPECT_EQ(reader.error(), EBADF);
   EXPECT_FALSE(reader.next(line));
+  EXPECT_EQ(reader.error(), EBADF);  // the failure stays told
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");  // the tools write the message
 }
 
 TEST(Keywords, MatchWithoutRegardToCaseOverTheKeywordOnly) {
