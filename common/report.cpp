@@ -27,6 +27,11 @@ void report_cant_open(std::string_view name, int error) {
   report({"can't open ", name, ": ", std::strerror(error)});
 }
 
+void report_open_failure(std::string_view name, int error) {
+  report_cant_open(name);
+  report_error(name, error);
+}
+
 void report_cant_read(std::string_view name, int error) {
   report({"can't read ", name, ": ", std::strerror(error)});
 }

@@ -17,6 +17,8 @@ void report_error(std::string_view name, int error);
 // "can't open <name>", and "can't open <name>: <reason>".
 void report_cant_open(std::string_view name);
 void report_cant_open(std::string_view name, int error);
+// "can't open <name>", then the system's report: "<name>: <reason>".
+void report_open_failure(std::string_view name, int error);
 // "can't read <name>: <reason>".
 void report_cant_read(std::string_view name, int error);
 // "can't write <name>: <reason>", and the same for a writer whose output failed.

@@ -89,7 +89,8 @@ void merge_input(const char* name, Run& run, const Notices& notices) {
   notices.concating(name, run.out_base);
   const std::string in_base = basename(name);
   ModelReader zum_in;
-  if (!in_open(zum_in, in_base, zum_ext)) {
+  if (int error = 0; !in_open(zum_in, in_base, zum_ext, error)) {
+    report_open_failure(fullname(in_base, zum_ext), error);
     run.warned = true;
     return;  // contributes nothing at all
   }
@@ -207,7 +208,10 @@ int doit(const Options& options, int argc, char** argv) {
                       {grp_ext, write_group_file, {}, {}}};
   for (Output& out : outputs) {
     out.writer.spool(spooling);
-    if (!out_open(out.writer, out.staged, run.out_base, out.ext)) return 1;
+    if (int error = 0; !out_open(out.writer, out.staged, run.out_base, out.ext, error)) {
+      report_open_failure(fullname(run.out_base, out.ext), error);
+      return 1;
+    }
     tell_replaced_input(run, out);
   }
   for (Output& out : outputs)

@@ -2,15 +2,9 @@
 
 #include <cerrno>
 
-#include "common/report.h"
 #include "common/system.h"
 
 namespace zum {
-
-void report_open_failure(std::string_view name, int error) {
-  report_cant_open(name);
-  report_error(name, error);
-}
 
 std::string basename(std::string_view s) {
   // A dot in a directory name (out.d/merged, ../up) is part of the directory, not an extension.
@@ -32,25 +26,20 @@ std::string fullname(std::string_view org_name, const char* ext) {
 
 int open_input(const std::string& name, int& error) { return open_for_reading(name, error); }
 
-bool in_open(ModelReader& s, std::string_view base, const char* ext) {
+bool in_open(ModelReader& s, std::string_view base, const char* ext, int& error) {
   std::string name = fullname(base, ext);
-  int error = 0;
   int fd = open_input(name, error);
-  if (fd < 0) {
-    report_open_failure(name, error);
-    return false;
-  }
+  if (fd < 0) return false;
   s.attach(fd, name);
   return true;
 }
 
-bool out_open(Writer& s, StagedFile& staged, std::string_view base, const char* ext) {
+bool out_open(Writer& s, StagedFile& staged, std::string_view base, const char* ext, int& error) {
   std::string name = fullname(base, ext);
-  int error = name.find('\0') != std::string::npos ? EINVAL : staged.create(name);
+  error = name.find('\0') != std::string::npos ? EINVAL : staged.create(name);
   const int fd = error == 0 ? staged.writer_fd(error) : -1;
   if (fd < 0) {
     staged.discard();
-    report_open_failure(name, error);
     return false;
   }
   s.attach(fd, name);

@@ -19,13 +19,10 @@ std::string fullname(std::string_view org_name, const char* ext);
 // descriptor, or -1 with the system's error number in `error`; reports nothing.
 int open_input(const std::string& name, int& error);
 
-// "can't open <name>", then the system's report: "<name>: <reason>".
-void report_open_failure(std::string_view name, int error);
-
 // Open an input file (read only, never created) named fullname(base, ext), or make the new file
 // `staged` that will replace the output file of that name when committed, for `s` to write. A
-// failed open writes "can't open <name>" and the system's report.
-bool in_open(ModelReader& s, std::string_view base, const char* ext);
-bool out_open(Writer& s, StagedFile& staged, std::string_view base, const char* ext);
+// failed open returns false with the system's error number in `error`.
+bool in_open(ModelReader& s, std::string_view base, const char* ext, int& error);
+bool out_open(Writer& s, StagedFile& staged, std::string_view base, const char* ext, int& error);
 
 }  // namespace zum
