@@ -15,8 +15,12 @@ namespace {
 constexpr std::size_t initial_capacity = 128 * 1024;
 }
 
-LineReader::LineReader(int fd, bool owns)
-    : fd_(fd), owns_(owns), buf_(new char[initial_capacity]), cap_(initial_capacity) {
+LineReader::LineReader(int fd, bool owns, CarriageReturns carriage_returns)
+    : fd_(fd),
+      owns_(owns),
+      buf_(new char[initial_capacity]),
+      cap_(initial_capacity),
+      carriage_returns_(carriage_returns) {
   if (fd_ < 0) at_eof_ = true;
 }
 
@@ -60,28 +64,32 @@ inline bool stops_a_run(char c) {
 }
 
 // The end of the run of at most `max_lines` whole lines from `p`, the first of which is known to
-// begin with a byte that does not stop a run; `n` gets how many lines. Line by line.
+// begin with a byte that does not stop a run; `n` gets how many lines. The run also ends before
+// a line whose newline follows a carriage return, which next() takes without it. Line by line.
 [[maybe_unused]] const char* run_end_by_lines(const char* p, const char* end, long long max_lines,
                                               long long& n) {
   n = 0;
   while (n < max_lines && p < end) {
     if (stops_a_run(*p)) break;
-    const void* nl = std::memchr(p, '\n', static_cast<std::size_t>(end - p));
-    if (nl == nullptr) break;
-    p = static_cast<const char*>(nl) + 1;
+    const char* nl =
+        static_cast<const char*>(std::memchr(p, '\n', static_cast<std::size_t>(end - p)));
+    // The line holds its first byte, so the byte before its newline is its own.
+    if (nl == nullptr || nl[-1] == '\r') break;
+    p = nl + 1;
     ++n;
   }
   return p;
 }
 
 #if defined(ZUM_SSE2)
-// Bit i set where byte i of the 64 at `text` is a newline, and where it stops a run.
+// Bit i set where byte i of the 64 at `text` is a newline, where it stops a run, and where it is
+// a carriage return.
 struct RunMasks {
-  std::uint64_t newlines, stops;
+  std::uint64_t newlines, stops, carriage_returns;
 };
 
 inline RunMasks run_masks(const char* text) {
-  std::uint64_t newlines = 0, stops = 0;
+  std::uint64_t newlines = 0, stops = 0, carriage_returns = 0;
   const __m128i blank = _mm_set1_epi8(' ');
   for (int w = 0; w < 4; ++w) {
     const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + 16 * w));
@@ -89,27 +97,33 @@ inline RunMasks run_masks(const char* text) {
     const __m128i stop = _mm_or_si128(low, _mm_or_si128(_mm_cmpeq_epi8(x, _mm_set1_epi8('#')),
                                                         _mm_cmpeq_epi8(x, _mm_set1_epi8('@'))));
     const __m128i nl = _mm_cmpeq_epi8(x, _mm_set1_epi8('\n'));
+    const __m128i cr = _mm_cmpeq_epi8(x, _mm_set1_epi8('\r'));
     newlines |= static_cast<std::uint64_t>(_mm_movemask_epi8(nl) & 0xFFFF) << (16 * w);
     stops |= static_cast<std::uint64_t>(_mm_movemask_epi8(stop) & 0xFFFF) << (16 * w);
+    carriage_returns |= static_cast<std::uint64_t>(_mm_movemask_epi8(cr) & 0xFFFF) << (16 * w);
   }
-  return {newlines, stops};
+  return {newlines, stops, carriage_returns};
 }
 
 // run_end_by_lines, 64 bytes a step: the lines of a step are its newlines, each line's first byte
-// the byte after a newline. The last bytes are looked at in a copy padded with zeros (Bytes64),
-// which stop a run. `masks(text)` gives the RunMasks of the 64 bytes at `text`.
+// the byte after a newline, and a newline after a carriage return cuts the run before its line.
+// The last bytes are looked at in a copy padded with zeros (Bytes64), which stop a run.
+// `masks(text)` gives the RunMasks of the 64 bytes at `text`.
 template <class Masks>
 [[gnu::always_inline]] inline const char* run_end_by_masks(const char* p, const char* end,
                                                            long long max_lines, long long& n,
                                                            Masks masks) {
   n = 0;
-  const char* last = p;       // after the last newline of the run so far
-  std::uint64_t carried = 0;  // a line begins at the step's first byte
+  const char* last = p;          // after the last newline of the run so far
+  std::uint64_t carried = 0;     // a line begins at the step's first byte
+  std::uint64_t carried_cr = 0;  // the byte before the step's first is a carriage return
   Bytes64 window;
   for (const char* step = p; step < end; step += 64) {
     const auto left = static_cast<std::size_t>(end - step);
     const RunMasks m = masks(window.at(step, end));
-    const std::uint64_t stopped = ((m.newlines << 1) | carried) & m.stops;
+    // The first bytes of lines that stop the run, and the newlines that end such lines.
+    const std::uint64_t stopped = (((m.newlines << 1) | carried) & m.stops) |
+                                  (((m.carriage_returns << 1) | carried_cr) & m.newlines);
     // The lines that end before the first line that stops the run.
     const std::uint64_t ends = stopped != 0 ? m.newlines & (stopped - 1) & ~stopped : m.newlines;
     // Counted one by one: a step holds few lines, and the count may end among them.
@@ -120,6 +134,7 @@ template <class Masks>
     if (ends != 0) last = step + (63 - std::countl_zero(ends)) + 1;
     if (stopped != 0 || left <= 64) break;
     carried = m.newlines >> 63;
+    carried_cr = m.carriage_returns >> 63;
   }
   return last;
 }
@@ -137,7 +152,8 @@ struct WideRunMasks {
                             _mm512_cmpeq_epi8_mask(x, _mm512_set1_epi8('#')) |
                             _mm512_cmpeq_epi8_mask(x, _mm512_set1_epi8('@'));
     return {_cvtmask64_u64(_mm512_cmpeq_epi8_mask(x, _mm512_set1_epi8('\n'))),
-            _cvtmask64_u64(stops)};
+            _cvtmask64_u64(stops),
+            _cvtmask64_u64(_mm512_cmpeq_epi8_mask(x, _mm512_set1_epi8('\r')))};
   }
 };
 
@@ -183,7 +199,7 @@ LineReader::Status LineReader::next_after_buffer(std::string_view& line) {
       const void* nl = std::memchr(from + scanned_, '\n', pending - scanned_);
       if (nl != nullptr) {
         const std::size_t len = static_cast<std::size_t>(static_cast<const char*>(nl) - from);
-        line = std::string_view(from, len);
+        line = std::string_view(from, len - ends_in_carriage_return(from, len));
         begin_ += len + 1;
         scanned_ = 0;
         ++line_number_;
@@ -199,7 +215,9 @@ LineReader::Status LineReader::next_after_buffer(std::string_view& line) {
         return Status::error;
       }
       if (begin_ < end_) {
-        line = std::string_view(buf_.get() + begin_, end_ - begin_);
+        // The last line, without a newline: a carriage return at the end of the file ends it.
+        const char* from = buf_.get() + begin_;
+        line = std::string_view(from, end_ - begin_ - ends_in_carriage_return(from, end_ - begin_));
         begin_ = end_;
         scanned_ = 0;
         ++line_number_;
