@@ -82,14 +82,13 @@ inline bool stops_a_run(char c) {
 }
 
 #if defined(ZUM_SSE2)
-// Bit i set where byte i of the 64 at `text` is a newline, where it stops a run, and where it is
-// a carriage return.
+// Bit i set where byte i of the 64 at `text` is a newline, and where it stops a run.
 struct RunMasks {
-  std::uint64_t newlines, stops, carriage_returns;
+  std::uint64_t newlines, stops;
 };
 
 inline RunMasks run_masks(const char* text) {
-  std::uint64_t newlines = 0, stops = 0, carriage_returns = 0;
+  std::uint64_t newlines = 0, stops = 0;
   const __m128i blank = _mm_set1_epi8(' ');
   for (int w = 0; w < 4; ++w) {
     const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + 16 * w));
@@ -97,33 +96,47 @@ inline RunMasks run_masks(const char* text) {
     const __m128i stop = _mm_or_si128(low, _mm_or_si128(_mm_cmpeq_epi8(x, _mm_set1_epi8('#')),
                                                         _mm_cmpeq_epi8(x, _mm_set1_epi8('@'))));
     const __m128i nl = _mm_cmpeq_epi8(x, _mm_set1_epi8('\n'));
-    const __m128i cr = _mm_cmpeq_epi8(x, _mm_set1_epi8('\r'));
     newlines |= static_cast<std::uint64_t>(_mm_movemask_epi8(nl) & 0xFFFF) << (16 * w);
     stops |= static_cast<std::uint64_t>(_mm_movemask_epi8(stop) & 0xFFFF) << (16 * w);
-    carriage_returns |= static_cast<std::uint64_t>(_mm_movemask_epi8(cr) & 0xFFFF) << (16 * w);
   }
-  return {newlines, stops, carriage_returns};
+  return {newlines, stops};
+}
+
+// The first of the newlines marked in `candidates`, bits of the 64 bytes at `step`, that follows a
+// carriage return, as a mask; 0 when none does. Bit 0 stands for a newline at `step` itself, whose
+// byte before lies in the step before.
+[[gnu::cold]] inline std::uint64_t newline_after_carriage_return(const char* step,
+                                                                 std::uint64_t candidates) {
+  for (; candidates != 0; candidates &= candidates - 1) {
+    const int at = std::countr_zero(candidates);
+    if (step[at - 1] == '\r') return std::uint64_t{1} << at;
+  }
+  return 0;
 }
 
 // run_end_by_lines, 64 bytes a step: the lines of a step are its newlines, each line's first byte
-// the byte after a newline, and a newline after a carriage return cuts the run before its line.
-// The last bytes are looked at in a copy padded with zeros (Bytes64), which stop a run.
-// `masks(text)` gives the RunMasks of the 64 bytes at `text`.
+// the byte after a newline. The last bytes are looked at in a copy padded with zeros (Bytes64),
+// which stop a run. `masks(text)` gives the RunMasks of the 64 bytes at `text`.
+// A newline after a carriage return cuts the run before its line. A carriage return is a byte
+// that stops a run, so only a newline after such a byte is looked at, byte by byte: in most
+// models none is (a blank at the end of a line is the usual other one).
 template <class Masks>
 [[gnu::always_inline]] inline const char* run_end_by_masks(const char* p, const char* end,
                                                            long long max_lines, long long& n,
                                                            Masks masks) {
   n = 0;
-  const char* last = p;          // after the last newline of the run so far
-  std::uint64_t carried = 0;     // a line begins at the step's first byte
-  std::uint64_t carried_cr = 0;  // the byte before the step's first is a carriage return
+  const char* last = p;            // after the last newline of the run so far
+  std::uint64_t carried = 0;       // a line begins at the step's first byte
+  std::uint64_t carried_stop = 0;  // the byte before the step's first stops a run
   Bytes64 window;
   for (const char* step = p; step < end; step += 64) {
     const auto left = static_cast<std::size_t>(end - step);
     const RunMasks m = masks(window.at(step, end));
-    // The first bytes of lines that stop the run, and the newlines that end such lines.
-    const std::uint64_t stopped = (((m.newlines << 1) | carried) & m.stops) |
-                                  (((m.carriage_returns << 1) | carried_cr) & m.newlines);
+    // The first bytes of lines that stop the run, and the first newline after a carriage
+    // return. The byte before each newline is in the buffer: the run's first byte is none.
+    std::uint64_t stopped = ((m.newlines << 1) | carried) & m.stops;
+    if (const std::uint64_t after_stop = ((m.stops << 1) | carried_stop) & m.newlines) [[unlikely]]
+      stopped |= newline_after_carriage_return(step, after_stop);
     // The lines that end before the first line that stops the run.
     const std::uint64_t ends = stopped != 0 ? m.newlines & (stopped - 1) & ~stopped : m.newlines;
     // Counted one by one: a step holds few lines, and the count may end among them.
@@ -134,7 +147,7 @@ template <class Masks>
     if (ends != 0) last = step + (63 - std::countl_zero(ends)) + 1;
     if (stopped != 0 || left <= 64) break;
     carried = m.newlines >> 63;
-    carried_cr = m.carriage_returns >> 63;
+    carried_stop = m.stops >> 63;
   }
   return last;
 }
@@ -152,8 +165,7 @@ struct WideRunMasks {
                             _mm512_cmpeq_epi8_mask(x, _mm512_set1_epi8('#')) |
                             _mm512_cmpeq_epi8_mask(x, _mm512_set1_epi8('@'));
     return {_cvtmask64_u64(_mm512_cmpeq_epi8_mask(x, _mm512_set1_epi8('\n'))),
-            _cvtmask64_u64(stops),
-            _cvtmask64_u64(_mm512_cmpeq_epi8_mask(x, _mm512_set1_epi8('\r')))};
+            _cvtmask64_u64(stops)};
   }
 };
 

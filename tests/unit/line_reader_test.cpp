@@ -63,7 +63,7 @@ std::string RandomModelText(unsigned seed, std::size_t lines) {
   using namespace std::string_literals;
   const std::string kinds[] = {"0.125 -0.25 0.5", "# remark", "",         "  indented", "\tx",
                                "@PLY940102",      "1 2 3\r",  "-1e3 2 3", "x@y #z",     "\v",
-                               "\0nul"s,          "1 2\r\r",  "1\r2 3",   "\r"};
+                               "\0nul"s,          "1 2\r\r",  "1\r2 3",   "\r",         "1 2 3 "};
   std::string text;
   for (std::size_t i = 0; i < lines; ++i) {
     const std::size_t k = random() % 40;
@@ -102,6 +102,8 @@ std::vector<CarriageReturnCase> CarriageReturnCases() {
       {"\r\n\r\n1", {"", "", "1"}},
       {"1\r\r\n2\r\r\n3\n", {"1\r", "2\r", "3"}},
       {"\r1\n", {"\r1"}},
+      // Blanks before newlines, which the masks look at as they look for carriage returns.
+      {"0\n1 \n2\t\n3\n\n4\r\n5\n", {"0", "1 ", "2\t", "3", "", "4", "5"}},
       // After the first line, which next() reads, a run begins at byte 2: the carriage return
       // at byte 62, 63, 64 and 127 of the run, and a newline after it or not.
       {"0\n1\n" + b60 + "\r\n2\n", {"0", "1", b60, "2"}},
