@@ -14,8 +14,12 @@ namespace {
 constexpr std::size_t initial_capacity = 128 * 1024;
 }
 
-LineReader::LineReader(int fd, bool owns)
-    : fd_(fd), owns_(owns), buf_(new char[initial_capacity]), cap_(initial_capacity) {
+LineReader::LineReader(int fd, bool owns, CarriageReturns carriage_returns)
+    : fd_(fd),
+      owns_(owns),
+      buf_(new char[initial_capacity]),
+      cap_(initial_capacity),
+      carriage_returns_(carriage_returns) {
   if (fd_ < 0) at_eof_ = true;
 }
 
@@ -55,15 +59,18 @@ inline bool stops_a_run(char c) {
 }
 
 // The end of the run of at most `max_lines` whole lines from `p`, the first of which is known to
-// begin with a byte that does not stop a run; `n` gets how many lines. Line by line.
+// begin with a byte that does not stop a run; `n` gets how many lines. The run also ends before
+// a line whose newline follows a carriage return, which next() takes without it. Line by line.
 [[maybe_unused]] const char* run_end_by_lines(const char* p, const char* end, long long max_lines,
                                               long long& n) {
   n = 0;
   while (n < max_lines && p < end) {
     if (stops_a_run(*p)) break;
-    const void* nl = std::memchr(p, '\n', static_cast<std::size_t>(end - p));
-    if (nl == nullptr) break;
-    p = static_cast<const char*>(nl) + 1;
+    const char* nl =
+        static_cast<const char*>(std::memchr(p, '\n', static_cast<std::size_t>(end - p)));
+    // The line holds its first byte, so the byte before its newline is its own.
+    if (nl == nullptr || nl[-1] == '\r') break;
+    p = nl + 1;
     ++n;
   }
   return p;
@@ -90,21 +97,41 @@ inline RunMasks run_masks(const char* text) {
   return {newlines, stops};
 }
 
+// The first of the newlines marked in `candidates`, bits of the 64 bytes at `step`, that follows a
+// carriage return, as a mask; 0 when none does. Bit 0 stands for a newline at `step` itself, whose
+// byte before lies in the step before.
+[[gnu::cold]] inline std::uint64_t newline_after_carriage_return(const char* step,
+                                                                 std::uint64_t candidates) {
+  for (; candidates != 0; candidates &= candidates - 1) {
+    const int at = std::countr_zero(candidates);
+    if (step[at - 1] == '\r') return std::uint64_t{1} << at;
+  }
+  return 0;
+}
+
 // run_end_by_lines, 64 bytes a step: the lines of a step are its newlines, each line's first byte
 // the byte after a newline. The last bytes are looked at in a copy padded with zeros (Bytes64),
 // which stop a run. `masks(text)` gives the RunMasks of the 64 bytes at `text`.
+// A newline after a carriage return cuts the run before its line. A carriage return is a byte
+// that stops a run, so only a newline after such a byte is looked at, byte by byte: in most
+// models none is (a blank at the end of a line is the usual other one).
 template <class Masks>
 [[gnu::always_inline]] inline const char* run_end_by_masks(const char* p, const char* end,
                                                            long long max_lines, long long& n,
                                                            Masks masks) {
   n = 0;
-  const char* last = p;       // after the last newline of the run so far
-  std::uint64_t carried = 0;  // a line begins at the step's first byte
+  const char* last = p;            // after the last newline of the run so far
+  std::uint64_t carried = 0;       // a line begins at the step's first byte
+  std::uint64_t carried_stop = 0;  // the byte before the step's first stops a run
   Bytes64 window;
   for (const char* step = p; step < end; step += 64) {
     const auto left = static_cast<std::size_t>(end - step);
     const RunMasks m = masks(window.at(step, end));
-    const std::uint64_t stopped = ((m.newlines << 1) | carried) & m.stops;
+    // The first bytes of lines that stop the run, and the first newline after a carriage
+    // return. The byte before each newline is in the buffer: the run's first byte is none.
+    std::uint64_t stopped = ((m.newlines << 1) | carried) & m.stops;
+    if (const std::uint64_t after_stop = ((m.stops << 1) | carried_stop) & m.newlines) [[unlikely]]
+      stopped |= newline_after_carriage_return(step, after_stop);
     // The lines that end before the first line that stops the run.
     const std::uint64_t ends = stopped != 0 ? m.newlines & (stopped - 1) & ~stopped : m.newlines;
     // Counted one by one: a step holds few lines, and the count may end among them.
@@ -115,6 +142,7 @@ template <class Masks>
     if (ends != 0) last = step + (63 - std::countl_zero(ends)) + 1;
     if (stopped != 0 || left <= 64) break;
     carried = m.newlines >> 63;
+    carried_stop = m.stops >> 63;
   }
   return last;
 }
@@ -178,7 +206,7 @@ LineReader::Status LineReader::next_after_buffer(std::string_view& line) {
       const void* nl = std::memchr(from + scanned_, '\n', pending - scanned_);
       if (nl != nullptr) {
         const std::size_t len = static_cast<std::size_t>(static_cast<const char*>(nl) - from);
-        line = std::string_view(from, len);
+        line = std::string_view(from, len - ends_in_carriage_return(from, len));
         begin_ += len + 1;
         scanned_ = 0;
         ++line_number_;
@@ -194,7 +222,9 @@ LineReader::Status LineReader::next_after_buffer(std::string_view& line) {
         return Status::error;
       }
       if (begin_ < end_) {
-        line = std::string_view(buf_.get() + begin_, end_ - begin_);
+        // The last line, without a newline: a carriage return at the end of the file ends it.
+        const char* from = buf_.get() + begin_;
+        line = std::string_view(from, end_ - begin_ - ends_in_carriage_return(from, end_ - begin_));
         begin_ = end_;
         scanned_ = 0;
         ++line_number_;

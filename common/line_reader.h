@@ -9,24 +9,32 @@
 
 namespace zum {
 
+// What a carriage return right before a newline, or right before the end of the file, is: part
+// of the line end, as in every text file that people write and the tools read; or data, in a
+// file that a tool wrote itself and reads back, whose lines may end in one that must survive.
+enum class CarriageReturns { end_lines, are_data };
+
 class LineReader {
  public:
   enum class Status { line, end, error };
 
   // Takes ownership of `fd` when `owns` is set; a negative fd reads as an empty file.
-  explicit LineReader(int fd, bool owns = true);
+  explicit LineReader(int fd, bool owns = true,
+                      CarriageReturns carriage_returns = CarriageReturns::end_lines);
   ~LineReader();
   LineReader(const LineReader&) = delete;
   LineReader& operator=(const LineReader&) = delete;
 
-  // The next line without its newline; a last line without one is still a line.
+  // The next line without its line end: its newline, and one carriage return right before it
+  // (CarriageReturns::end_lines); a carriage return anywhere else is data. A last line without
+  // a newline is still a line, and a carriage return that ends the file ends it too.
   // The view stays valid until the next call. After `error` or `end`, only `end` follows.
   Status next(std::string_view& line) {
     // The usual case, inline: a whole line waits in the buffer.
     const char* from = buf_.get() + begin_;
     if (const void* nl = std::memchr(from + scanned_, '\n', end_ - begin_ - scanned_)) {
       const auto len = static_cast<std::size_t>(static_cast<const char*>(nl) - from);
-      line = std::string_view(from, len);
+      line = std::string_view(from, len - ends_in_carriage_return(from, len));
       begin_ += len + 1;
       scanned_ = 0;
       ++line_number_;
@@ -36,10 +44,11 @@ class LineReader {
   }
 
   // Whole lines waiting in the buffer, newlines included, that each begin with a printable byte
-  // other than "#" and "@": lines that a model's line rule passes as they are, handed out as one
-  // block. At most `max_lines` of them; `count` gets how many. The block ends before the first
-  // other line and before a line not yet whole in the buffer, and is empty when the next line is
-  // such a one: next() reads it, and fills the buffer again. Valid until the next call.
+  // other than "#" and "@" and whose newline follows no carriage return: lines that next() and a
+  // model's line rule pass as they are, handed out as one block. At most `max_lines` of them;
+  // `count` gets how many. The block ends before the first other line and before a line not yet
+  // whole in the buffer, and is empty when the next line is such a one: next() reads it (and
+  // drops its carriage return), and fills the buffer again. Valid until the next call.
   std::string_view next_run(long long max_lines, long long& count);
 
   // The vectors next_run looks for runs with: the widest the processor has (the default), or
@@ -55,6 +64,10 @@ class LineReader {
   // next() when no whole line waits in the buffer.
   Status next_after_buffer(std::string_view& line);
   bool fill();
+  // 1 when the `len` bytes at `line` end in a carriage return that belongs to the line end.
+  std::size_t ends_in_carriage_return(const char* line, std::size_t len) const {
+    return len != 0 && line[len - 1] == '\r' && carriage_returns_ == CarriageReturns::end_lines;
+  }
 
   int fd_;
   bool owns_;
@@ -68,6 +81,7 @@ class LineReader {
   bool error_returned_ = false;
   long long line_number_ = 0;
   Vectors vectors_ = Vectors::best;
+  CarriageReturns carriage_returns_;
 };
 
 }  // namespace zum

@@ -1,8 +1,10 @@
 // Argument files: the words of a file of any bytes are the runs between blanks, tabs and line
-// ends, a word beginning with "#" ends its line, and they replace the file's name in place.
+// ends (a newline, with a carriage return right before it), a word beginning with "#" ends its
+// line, and they replace the file's name in place.
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -20,21 +22,27 @@ void remove_dir() {
 
 std::vector<std::string> expected_words(std::string_view text) {
   std::vector<std::string> words;
-  auto separator = [](char c) { return c == ' ' || c == '\t' || c == '\n'; };
-  bool remark = false;
-  std::size_t i = 0;
-  while (i < text.size()) {
-    if (text[i] == '\n') remark = false;
-    if (separator(text[i])) {
-      ++i;
-      continue;
+  auto separator = [](char c) { return c == ' ' || c == '\t'; };
+  while (!text.empty()) {
+    // One line: up to its newline, without the carriage return right before it or before the
+    // end of the file.
+    const std::size_t nl = std::min(text.find('\n'), text.size());
+    std::string_view line = text.substr(0, nl);
+    text.remove_prefix(std::min(nl + 1, text.size()));
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    std::size_t i = 0;
+    while (i < line.size()) {
+      if (separator(line[i])) {
+        ++i;
+        continue;
+      }
+      std::size_t start = i;
+      while (i < line.size() && !separator(line[i])) ++i;
+      if (line[start] == '#') break;  // a remark, to the end of its line
+      std::string_view word = line.substr(start, i - start);
+      // The list holds C strings: a word is seen up to its first NUL byte.
+      words.emplace_back(word.substr(0, word.find('\0')));
     }
-    std::size_t start = i;
-    while (i < text.size() && !separator(text[i])) ++i;
-    if (text[start] == '#') remark = true;
-    std::string_view word = text.substr(start, i - start);
-    // The list holds C strings: a word is seen up to its first NUL byte.
-    if (!remark) words.emplace_back(word.substr(0, word.find('\0')));
   }
   return words;
 }

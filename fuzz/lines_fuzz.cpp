@@ -1,6 +1,6 @@
 // The line-reading rule: LineReader hands out every physical line whole, however long and
-// wherever the buffer boundaries fall, and ModelReader keeps exactly the data lines, without
-// their leading white space.
+// wherever the buffer boundaries fall, without a carriage return that ends it, and ModelReader
+// keeps exactly the data lines, without their leading white space.
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -26,13 +26,17 @@ std::string file_text(zumfuzz::Bytes& bytes) {
   return text;
 }
 
+// The lines up to each newline and after the last, each without a carriage return right
+// before its newline or the end of the file.
 std::vector<std::string> physical_lines(const std::string& text) {
   std::vector<std::string> lines;
   std::size_t from = 0;
   while (from < text.size()) {
     std::size_t nl = text.find('\n', from);
     if (nl == std::string::npos) nl = text.size();
-    lines.emplace_back(text, from, nl - from);
+    std::size_t to = nl;
+    if (to > from && text[to - 1] == '\r') --to;
+    lines.emplace_back(text, from, to - from);
     from = nl + 1;
   }
   return lines;

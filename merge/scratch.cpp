@@ -45,7 +45,8 @@ bool tmp_stream::rewind() {
 
 std::unique_ptr<LineReader> tmp_stream::lines() {
   if (!rewind()) return nullptr;
-  return std::make_unique<LineReader>(out_.fd(), false);
+  // Lines written here end in a newline alone: a carriage return before it is the record's own.
+  return std::make_unique<LineReader>(out_.fd(), false, CarriageReturns::are_data);
 }
 
 bool tmp_stream::copy_to(Writer& to) {

@@ -33,7 +33,8 @@ class tmp_stream {
   // Appends everything written so far to `to`, as it stands. False on failure: a failed read
   // of this file is reported here, a failed write is left in the writer that failed.
   bool copy_to(Writer& to);
-  // Reads back what was written, from the start. Null, after a report, on failure.
+  // Reads back what was written, from the start, line by line: exactly the lines written, a
+  // carriage return at the end of one included. Null, after a report, on failure.
   std::unique_ptr<LineReader> lines();
 
  private:

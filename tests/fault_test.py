@@ -379,28 +379,28 @@ def nul_bytes_inside_lines(root):
 @case
 def crlf_line_ends(root):
     d = Dir(root)
-    d.file("c.zum", "PLY=c.ply\nMAT=c.mat\nGRP=c.grp\nNTEX=2\r\nTEX[0]=t.tex\r\n")
-    d.file("c.ply", "@PLY940102\r\n2 1 1\r\n0 0 0\r\n1 1 1\r\n0 0 1\r\n"
-                    "11 0 1 1 0 0 0 0 0\r\n")
-    d.file("c.mat", "1\r\n0 0 A T 1 2\r\n")
-    d.file("c.grp", "1\r\ng 1 1\r\n0-0\r\n")
+    # One carriage return before a newline, or before the end of a file, ends the line with it;
+    # one before that, or one inside a line, is data and is written as it stands.
+    d.file("c.zum", "PLY=c.ply\r\nMAT=c.mat\r\nGRP=c.grp\r\nNTEX=2\r\nTEX[0]=t.tex\r\r\n"
+                    "TEX[1]=a\rb\r")
+    d.file("c.ply", "@PLY940102\r\n2 1 1\r\n0 0 0\r\r\n1 1 1\r\n0 0 1\r\n"
+                    "11 0 1 1 0 0 0 0 0\r\r\n")
+    d.file("c.mat", "1\r\n0 0 A T 1 2\r\r\n")
+    d.file("c.grp", "1\r\ng 1 1\r\n0-0\r")
     d.file("w.zum", "PLY=c.ply\r\n")
-    d.file("l.arg", "c.zum\r\nw.zum\r\n")
+    d.file("l.arg", "c.zum\r\nw.zum\r")
     status, _, err = d.run("l.arg", "c.zum")
-    # The arguments keep their carriage returns, which the extension cut drops again; a name in a
-    # description keeps it and names another file.
-    check_equal((status, err), (0, b"can't open c.ply\r\nc.ply\r: No such file or directory\n"),
-                "status and messages")
+    check_equal((status, err), (0, b""), "status and messages")
     check_equal(d.read("out.ply"),
-                b"@PLY940102\n# Number of Items\n4 2 2\n# Vertex\n0 0 0\r\n1 1 1\r\n"
-                b"0 0 0\r\n1 1 1\r\n# Normal\n0 0 1\r\n0 0 1\r\n# Polygon\n"
-                b"b 0 1 1 0 0 0 0 0\nb 2 3 3 2 1 1 1 1\n", "polygon file")
+                b"@PLY940102\n# Number of Items\n6 3 3\n# Vertex\n0 0 0\r\n1 1 1\n"
+                b"0 0 0\r\n1 1 1\n0 0 0\r\n1 1 1\n# Normal\n0 0 1\n0 0 1\n0 0 1\n# Polygon\n"
+                b"b 0 1 1 0 0 0 0 0\nb 2 3 3 2 1 1 1 1\nb 4 5 5 4 2 2 2 2\n", "polygon file")
     check_equal(d.read("out.mat"), b"@MAT940801\n# Number of Items\n2\n# Materials\n"
-                                   b"0 0 A T 1 2\r\n1 0 A T 3 2\r\n", "material file")
-    check(d.read("out.grp").endswith(b"g 1 1\r\n0-0\r\nc 1 1\n0-0\nw 1 0\n1-0\n"
-                                     b"g 1 1\r\n1-1\r\nc 1 1\n1-1\n"), "group file")
-    check(d.read("out.zum").endswith(b"NTEX=4\nTEX[0]=t.tex\r\nTEX[1]=t.tex\r\n"),
-          "description file")
+                                   b"0 0 A T 1 2\r\n2 0 A T 3 2\r\n", "material file")
+    check(d.read("out.grp").endswith(b"\n5\n# Group list\ng 1 1\n0-0\nc 1 1\n0-0\nw 1 1\n1-1\n"
+                                     b"g 1 1\n2-2\nc 1 1\n2-2\n"), "group file")
+    check(d.read("out.zum").endswith(b"NTEX=4\nTEX[0]=t.tex\r\nTEX[1]=a\rb\nTEX[2]=t.tex\r\n"
+                                     b"TEX[3]=a\rb\n"), "description file")
 
 
 @case

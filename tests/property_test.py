@@ -95,8 +95,9 @@ def make_model(rng, base):
     # count the polygons their index lines name, nothing after an index line's polygon list.
     # The others use what the merge carries over but the checker reports.
     m.consistent = rng.random() < 0.75
+    # Now and then a model whose every file ends its lines with a carriage return and a newline:
+    # the carriage returns belong to the line ends, and nothing of them reaches the merge.
     crlf = rng.random() < 0.15
-    end = "\r" if crlf else ""
     scale = 30 if rng.random() < 0.1 else 1  # now and then a larger model: longer numbers
     nvert = rng.randrange(0, 12 * scale)
     nnorm = rng.randrange(0, 6 * scale)
@@ -113,7 +114,7 @@ def make_model(rng, base):
             if rng.random() < 0.2:
                 text += spaces(rng)
             ply.data(text)
-            into.append(text + end)
+            into.append(text)
     for _ in range(npoly):
         flag = rng.choice([0, 1, 9, 10, 255, rng.randrange(2 ** 31)])
         verts = [rng.randrange(nvert) for _ in range(4)]
@@ -139,7 +140,7 @@ def make_model(rng, base):
         if tex is not None:
             read += " " + number(rng, tex)
         mat.data(read + tail)
-        m.materials.append((written, rest, tex, tail + end))
+        m.materials.append((written, rest, tex, tail))
     m.files[base + ".mat"] = mat.text()
 
     # Group file: records of a header and its index lines.
@@ -154,18 +155,18 @@ def make_model(rng, base):
             read, written, count = polygon_list(rng, npoly)
             named += count
             tail = "" if m.consistent else rng.choice(["", "", " ok"])
-            lines.append((read + tail, written + tail + end))
+            lines.append((read + tail, written + tail))
         name = rng.choice(["wheel", "left wing", "hull2", "g"]) + str(g)
         polygons = named if m.consistent else rng.randrange(20)
         header = f"{name}{spaces(rng)}{nline}{spaces(rng)}{polygons}"
         grp.data(header)
         for read, _ in lines:
             grp.data(read)
-        m.groups.append((header + end, [w for _, w in lines]))
+        m.groups.append((header, [w for _, w in lines]))
     m.files[base + ".grp"] = grp.text()
 
     # Description: keywords in any order and case, sometimes a file left out.
-    zum = Writer(rng, "@ZUM940102")
+    zum = Writer(rng, "@ZUM940102", crlf)
     entries = [rng.choice(["PLY=", "ply=", "Ply="]) + base + ".ply"]
     if nmat or m.consistent or rng.random() < 0.7:
         entries.append(rng.choice(["MAT=", "mat="]) + base + ".mat")

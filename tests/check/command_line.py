@@ -49,6 +49,30 @@ def main():
                 failures.append("merged.ply holds no hexadecimal flag: the merge case proves less")
         expect("the merged examples", run(zumcheck, "merged"), 0)
 
+        # The examples with CR-LF line ends: consistent, and merged to the same bytes.
+        crlf = os.path.join(work, "crlf")
+        os.mkdir(crlf)
+        for name in os.listdir(examples):
+            if not name.startswith("merged."):
+                with open(os.path.join(examples, name), "rb") as f:
+                    text = f.read()
+                with open(os.path.join(crlf, name), "wb") as f:
+                    f.write(text.replace(b"\n", b"\r\n"))
+        # Names in a description file are relative to the working directory.
+        done = subprocess.run([*EMULATOR, zumcheck, "cube.zum", "pyramid.zum"], cwd=crlf, env=env,
+                              capture_output=True, text=True, timeout=60)
+        expect("the examples with CR-LF line ends", (done.returncode, done.stdout, done.stderr), 0)
+        done = subprocess.run([*EMULATOR, zumcat, "-o", "merged", "cube.zum", "pyramid.zum"],
+                              cwd=crlf, env=env, capture_output=True, timeout=60)
+        # Nothing on standard error after the banner line.
+        if (done.returncode, done.stderr.partition(b"\n")[2]) != (0, b""):
+            failures.append(f"merging the CR-LF examples: {done.returncode}, {done.stderr!r}")
+        for ext in ["zum", "ply", "mat", "grp"]:
+            with open(os.path.join(work, "merged." + ext), "rb") as lf, \
+                    open(os.path.join(crlf, "merged." + ext), "rb") as crlf_merged:
+                if lf.read() != crlf_merged.read():
+                    failures.append(f"merged.{ext} of the CR-LF examples differs from the LF one")
+
         # A polygon line lost from the pyramid.
         with open(os.path.join(work, "pyramid.ply")) as f:
             lines = f.readlines()

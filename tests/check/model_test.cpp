@@ -29,6 +29,13 @@ const std::vector<std::pair<std::string, std::string>> kGood = {
     {"a.grp", "@GRP940102\n2\ntop 1 1\n0\nrest 2 2\n1-1\n2\n"},
 };
 
+// `text` with every line ended by a carriage return and a newline.
+std::string Crlf(std::string_view text) {
+  std::string crlf;
+  for (const char c : text) crlf += c == '\n' ? std::string("\r\n") : std::string(1, c);
+  return crlf;
+}
+
 struct Case {
   const char* name;
   std::vector<std::pair<std::string, std::string>> files;  // over kGood
@@ -40,14 +47,24 @@ std::ostream& operator<<(std::ostream& os, const Case& c) { return os << c.name;
 
 const Case kCases[] = {
     {"consistent_model", {}, "", Verdict::consistent},
-    {"carriage_returns_and_comments_are_white_space",
-     {{"a.ply",
-       "4 2 3\r\n0 0 0\r\n1 0 0\r\n1 1 0\r\n0 1 0\r\n0 0 1\r\n0 0 -1\r\n"
-       "# the polygons\r\n0 0 1 2 3 0 0 0 0\r\n0 3 2 1 0 1 1 1 1\r\n"
-       "0 0 1 2 2 0 0 0 0\r\n"},
-      {"a.grp", "2\r\ntop 1 1\r\n0\r\nrest 1 2\r\n1 - 2\r\n"}},
+    // Carriage returns that end lines: the model's files as they are, every line ended by one
+    // and a newline (the last line of the group file by one alone).
+    {"crlf_model_is_consistent",
+     {{"a.zum", Crlf(kGood[0].second)},
+      {"a.ply", Crlf(kGood[1].second)},
+      {"a.mat", Crlf(kGood[2].second)},
+      {"a.grp", "@GRP940102\r\n# groups\r\n2\r\ntop 1 1\r\n0\r\nrest 1 2\r\n1 - 2\r"}},
      "",
      Verdict::consistent},
+    {"crlf_model_reports_on_the_lines_of_its_problems",
+     {{"a.zum", Crlf("PLY=a.ply\nMAT=a.mat\nGRP=a.grp\nNTEX=3\nTEX[0]=wood.tga\nTEX[1]\n")},
+      {"a.ply", Crlf("4 2 3\n0 0 0\n1 0 0\n1 1 0\n0 1 0\n0 0 1\n0 0 -1\n0 0 1 2 4 0 0 0 0\n"
+                     "0 0 1 2 3 0 0 0 0 7\n0 0 1 2 3 0 0 0\n")}},
+     "a.zum:6: texture line has no \"=\"\n"
+     "a.zum:4: NTEX= declares 3 textures, but the model lists 1\n"
+     "a.ply:8: vertex index 4 outside the vertex list (4 vertices)\n"
+     "a.ply:9: polygon line holds text after its nine integers\n"
+     "a.ply:10: polygon line does not hold nine integers\n"},
 
     // The description file.
     {"missing_polygon_file_stops_the_description",
@@ -68,7 +85,10 @@ const Case kCases[] = {
      "a.zum:1: no GRP= line: the model names no group file\n"},
     {"name_keeps_its_trailing_blank",
      {{"a.zum", "PLY=a.ply \r\n"}},
-     "a.zum:1: can't open polygon file 'a.ply \\x0d': No such file or directory\n"},
+     "a.zum:1: can't open polygon file 'a.ply ': No such file or directory\n"},
+    {"name_keeps_a_carriage_return_before_the_one_that_ends_its_line",
+     {{"a.zum", "PLY=a.ply\r\r\n"}},
+     "a.zum:1: can't open polygon file 'a.ply\\x0d': No such file or directory\n"},
     {"texture_count_disagrees_with_texture_lines",
      {{"a.zum", "PLY=a.ply\nMAT=a.mat\nGRP=a.grp\nNTEX=3\nNTEX=2\nTEX[0]=wood.tga\nTEX[1]\n"}},
      "a.zum:7: texture line has no \"=\"\n"

@@ -32,13 +32,14 @@ TEST(ArgFileName, TheFirstDotArgMustEndTheWord) {
 TEST(ExpandArgs, ReplacesArgumentFilesInPlace) {
   TempDir dir;
   std::string list = dir.write("list.arg", "a.zum b.zum\n# a remark\n-v c.zum # d.zum\n");
-  std::string crlf = dir.write("crlf.arg", "x.zum\r\n\n   \t\ny#z.zum\r\n");
+  std::string crlf = dir.write("crlf.arg", "x.zum\r\n\n   \t\r\ny#z.zum\r\na\rb #c\r\nz.zum\r");
   std::string empty = dir.write("empty.arg", "");
   std::string nested = dir.write("nested.arg", "list.arg\n");
   bool incomplete = true;
-  EXPECT_EQ(expand({"zumcat", list, "e.zum", crlf, empty, list}, &incomplete),
-            (std::vector<std::string>{"zumcat", "a.zum", "b.zum", "-v", "c.zum", "e.zum", "x.zum\r",
-                                      "y#z.zum\r", "a.zum", "b.zum", "-v", "c.zum"}));
+  EXPECT_EQ(
+      expand({"zumcat", list, "e.zum", crlf, empty, list}, &incomplete),
+      (std::vector<std::string>{"zumcat", "a.zum", "b.zum", "-v", "c.zum", "e.zum", "x.zum",
+                                "y#z.zum", "a\rb", "z.zum", "a.zum", "b.zum", "-v", "c.zum"}));
   EXPECT_FALSE(incomplete);
   // Argument files do not nest; options are not looked at during the expansion.
   EXPECT_EQ(expand({"zumcat", "-o", nested}),

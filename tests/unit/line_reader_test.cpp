@@ -1,4 +1,6 @@
-// Runs of plain lines handed out as blocks hold the lines that next() hands out one by one.
+// Lines end at a newline, a carriage return right before it or before the end of the file
+// included; runs of plain lines handed out as blocks hold the lines that next() hands out one by
+// one.
 #include "common/line_reader.h"
 
 #include <fcntl.h>
@@ -61,11 +63,11 @@ std::string RandomModelText(unsigned seed, std::size_t lines) {
   using namespace std::string_literals;
   const std::string kinds[] = {"0.125 -0.25 0.5", "# remark", "",         "  indented", "\tx",
                                "@PLY940102",      "1 2 3\r",  "-1e3 2 3", "x@y #z",     "\v",
-                               "\0nul"s};
+                               "\0nul"s,          "1 2\r\r",  "1\r2 3",   "\r",         "1 2 3 "};
   std::string text;
   for (std::size_t i = 0; i < lines; ++i) {
     const std::size_t k = random() % 40;
-    if (k < 11) {
+    if (k < std::size(kinds)) {
       text += kinds[k];
     } else if (k == 11 && random() % 50 == 0) {
       text += std::string(random() % 300000, 'v');  // past the buffer now and then
@@ -77,10 +79,77 @@ std::string RandomModelText(unsigned seed, std::size_t lines) {
   return text;
 }
 
+// Texts with carriage returns, and the lines next() hands out: one carriage return right before
+// a newline or the end of the file is dropped, any other stays. Around the 64 bytes of a run's
+// step, and around the end of the reader's buffer, where next() finds the newline only after
+// reading on.
+struct CarriageReturnCase {
+  std::string text;
+  std::vector<std::string> lines;
+};
+
+std::vector<CarriageReturnCase> CarriageReturnCases() {
+  const std::string b60(60, 'b'), b61(61, 'b'), b62(62, 'b'), b63(63, 'b');
+  const std::string w(128 * 1024 - 1, 'w');  // with "\r", the reader's whole first buffer
+  return {
+      {"a\r\nb\r\n@c\r\nd", {"a", "b", "@c", "d"}},
+      {"1\r\n2\n3\r\n", {"1", "2", "3"}},
+      {"1 2\r3\n4\r5\r\n6\n", {"1 2\r3", "4\r5", "6"}},
+      {"1\n2\r", {"1", "2"}},
+      {"1\n\r", {"1", ""}},
+      {"\r", {""}},
+      {"\r\r", {"\r"}},
+      {"\r\n\r\n1", {"", "", "1"}},
+      {"1\r\r\n2\r\r\n3\n", {"1\r", "2\r", "3"}},
+      {"\r1\n", {"\r1"}},
+      // Blanks before newlines, which the masks look at as they look for carriage returns.
+      {"0\n1 \n2\t\n3\n\n4\r\n5\n", {"0", "1 ", "2\t", "3", "", "4", "5"}},
+      // After the first line, which next() reads, a run begins at byte 2: the carriage return
+      // at byte 62, 63, 64 and 127 of the run, and a newline after it or not.
+      {"0\n1\n" + b60 + "\r\n2\n", {"0", "1", b60, "2"}},
+      {"0\n1\n" + b61 + "\r\n2\n", {"0", "1", b61, "2"}},
+      {"0\n1\n" + b62 + "\r\n2\n", {"0", "1", b62, "2"}},
+      {"0\n" + b63 + "\r\n2\n", {"0", b63, "2"}},
+      {"0\n1\n" + b61 + "\r2\n3\n", {"0", "1", b61 + "\r2", "3"}},
+      {"0\n" + b63 + "\n" + b63 + "\r\n2\n", {"0", b63, b63, "2"}},
+      {"0\n" + b63 + "\n" + b63 + "\r2\n3\n", {"0", b63, b63 + "\r2", "3"}},
+      {w + "\r\n" + w + "\r", {w, w}},
+      {w + "\r\r\n" + w + "\r\r", {w + "\r", w + "\r"}},
+      {w.substr(1) + "\r\n1\r\n", {w.substr(1), "1"}},
+  };
+}
+
+TEST(LineReader, CarriageReturnBeforeANewlineOrTheEndEndsTheLine) {
+  TempDir dir;
+  for (const CarriageReturnCase& c : CarriageReturnCases()) {
+    const std::string path = dir.write("f", c.text);
+    long long in_runs = 0;
+    std::vector<std::string> lines;
+    long long number = 0;
+    for (const auto& [line, n] : ReadAll(path, 0, in_runs)) {
+      lines.push_back(line);
+      EXPECT_EQ(n, ++number);
+    }
+    EXPECT_EQ(lines, c.lines) << c.text.substr(0, 80);
+  }
+}
+
+TEST(LineReader, CarriageReturnsAsDataAreKept) {
+  TempDir dir;
+  dir.write("f", "a\r\nb\r\r\n\r");
+  LineReader reader(dir.open("f"), true, CarriageReturns::are_data);
+  std::vector<std::string> lines;
+  std::string_view line;
+  while (reader.next(line) == LineReader::Status::line) lines.emplace_back(line);
+  EXPECT_EQ(lines, (std::vector<std::string>{"a\r", "b\r\r", "\r"}));
+}
+
 TEST(LineReader, RunsHoldWhatNextHandsOutLineByLine) {
   TempDir dir;
   std::vector<std::string> texts = {"",        "1 2 3",   "1 2 3\n",          "1\n2\n3\n#\n4\n5",
                                     "\n\n1\n", " 1\n2\n", "a\r\nb\r\n@c\r\nd"};
+  for (const CarriageReturnCase& c : CarriageReturnCases()) texts.push_back(c.text);
+  const std::size_t random_texts = texts.size();
   for (unsigned seed = 1; seed <= 6; ++seed) texts.push_back(RandomModelText(seed, 30000));
   for (std::size_t t = 0; t < texts.size(); ++t) {
     const std::string path = dir.write("f" + std::to_string(t), texts[t]);
@@ -94,7 +163,7 @@ TEST(LineReader, RunsHoldWhatNextHandsOutLineByLine) {
         EXPECT_EQ(by_runs.size(), alone.size());
         EXPECT_TRUE(by_runs == alone);
         // Most lines of a model are plain: runs that never carried one would prove nothing.
-        if (texts[t].size() > 100000) {
+        if (t >= random_texts) {
           EXPECT_GT(in_runs, 1000);
         }
       }

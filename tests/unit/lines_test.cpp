@@ -33,8 +33,8 @@ TEST(LineRule, SkipsWhiteSpaceCommentsAndVersionLines) {
             (Lines{{"PLY=a.ply # not a remark", 5}, {"x@y", 6}, {"last", 8}}));
 }
 
-TEST(LineRule, KeepsCarriageReturnsAndBytesInsideLines) {
-  EXPECT_EQ(data_lines("a\r\nb\r\n"), (Lines{{"a\r", 1}, {"b\r", 2}}));
+TEST(LineRule, CarriageReturnEndingALineIsNoDataAndBytesInsideLinesAre) {
+  EXPECT_EQ(data_lines("a\r\n\r\nb\r\r\n c\rd\r"), (Lines{{"a", 1}, {"b\r", 3}, {"c\rd", 4}}));
   EXPECT_EQ(data_lines(std::string("a\0b\n\0skipped\n", 13)), (Lines{{std::string("a\0b", 3), 1}}));
 }
 

@@ -131,6 +131,9 @@ std::string random_polygon_text(std::mt19937& random) {
                              "@PLY940102",
                              "1 2 3\r",
                              "\r",
+                             "1 2\r3",
+                             "1 2 3\r\r",
+                             "0 1 2 3 4 5 6 7 8\r",
                              "\v",
                              "\0nul"s,
                              "x\0y 1"s,
@@ -142,6 +145,8 @@ std::string random_polygon_text(std::mt19937& random) {
   const unsigned nvert = declared(4000), nnorm = declared(3000), npoly = declared(3000);
   text += std::to_string(nvert) + " " + std::to_string(nnorm) + " " + std::to_string(npoly) +
           (random() % 2 ? "\n" : "\r\n");
+  // Now and then a file whose every line ends in a carriage return and a newline.
+  const std::string line_end = random() % 4 == 0 ? "\r\n" : "\n";
   const unsigned lines = (nvert + nnorm + npoly) * (80 + random() % 40) / 100 + random() % 20;
   const unsigned odd_share = 1 + random() % 60;  // from one line in two to one in sixty
   for (unsigned i = 0; i < lines; ++i) {
@@ -153,9 +158,10 @@ std::string random_polygon_text(std::mt19937& random) {
       text +=
           std::to_string(random() % 100000) + ".25 -" + std::to_string(random() % 1000) + " 0.5";
     }
-    text += '\n';
+    text += line_end;
   }
   if (random() % 3 == 0) text += "0.5 0.5";  // a last line without a newline
+  if (random() % 3 == 0) text += "\r";       // which a carriage return may end
   return text;
 }
 
@@ -167,6 +173,7 @@ TEST(PolygonFile, BlocksHoldWhatTheReaderHandsOutLineByLine) {
                                     "3 2 1\n1\n2\n3\n4\n5\n6 7\n",
                                     "3 2 1\n1\n# two\n2\n  3\n4\n5\n6 7\nlast",
                                     "2 0 0\n1\r\n2\r\n3\r\n",
+                                    "2 1 2\r\n1\n2\r\n3\n4\r\r\n5\n6\r",
                                     "-1 2 0\n1\n2\n",
                                     "0 2\n\n1\n2\n3"};
   for (int i = 0; i < 30; ++i) texts.push_back(random_polygon_text(random));
