@@ -64,7 +64,7 @@ TEST(LineRule, ReadErrorEndsTheFileAndIsToldNotPrinted) {
   EXPECT_TRUE(reader.failed());
   EXPECT_EQ(reader.error(), EBADF);
   EXPECT_FALSE(reader.next(line));
-  EXPECT_EQ(reader.error(), EBADF);  // the failure stays told
+  EXPECT_EQ(reader.error(), EBADF);                         // the failure stays told
   EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");  // the tools write the message
 }
 
