@@ -37,11 +37,6 @@ void copy_file(int from, long long size, int to, int& read_error, int& write_err
 // The size of the file `fd`, or -1 with the error number in `error`.
 long long file_size(int fd, int& error);
 
-// --- Threads -------------------------------------------------------------------------------
-
-// Gives the processor up to another thread that is ready to run.
-void yield_processor();
-
 // What tells two names of one file apart from names of two files: its device and inode.
 struct FileId {
   std::uint64_t device = 0, inode = 0;

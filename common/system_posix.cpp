@@ -1,5 +1,4 @@
 #include <fcntl.h>
-#include <sched.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <time.h>
@@ -245,8 +244,6 @@ void copy_file(int from, long long size, int to, int& read_error, int& write_err
     }
   }
 }
-
-void yield_processor() { ::sched_yield(); }
 
 FileId file_id(int fd) {
   struct stat st;

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
-#include <chrono>
 #include <cstdint>
 #include <cstring>
 #include <new>
@@ -13,7 +12,8 @@
 
 namespace zum {
 
-// The spooler's rule, which makes it right without a lock:
+// The spooler's rule, which makes it right without a lock on the queue (a lock serves only a
+// side that sleeps):
 // - One owner thread makes every job and the spooler's one thread does them, in order. The
 //   owner alone writes `queued_` and the queue's slots, the thread alone `done_`; each stores
 //   its counter with release after its work and loads the other's with acquire.
@@ -24,30 +24,28 @@ namespace zum {
 // - A writer's error is set by the thread for a job it is doing, and by the owner only when every
 //   job of that writer is done; the first failure stays (compare and exchange from 0).
 
-namespace {
-constexpr std::size_t buffer_size = 64 * 1024;
-
-// How long a thread that would sleep for the other first watches for it: a wake-up costs more
-// than the write of a buffer, and the other is usually that close to done.
-constexpr auto watch_time = std::chrono::microseconds(50);
-
-// Waits until `counter` reaches `target`: watched for a while first, giving the core up between
-// looks (on a machine busy with other work, the thread waited for may need it), then asleep.
-void wait_until(const std::atomic<std::uint64_t>& counter, std::uint64_t target) {
-  std::uint64_t now = counter.load(std::memory_order_acquire);
-  if (now >= target) return;
-  const auto until = std::chrono::steady_clock::now() + watch_time;
-  for (int i = 1;; ++i) {
-    yield_processor();
-    now = counter.load(std::memory_order_acquire);
-    if (now >= target) return;
-    if (i % 8 == 0 && std::chrono::steady_clock::now() > until) break;
-  }
-  while (now < target) {
-    counter.wait(now, std::memory_order_acquire);
-    now = counter.load(std::memory_order_acquire);
+void Spooler::Counter::advance(std::uint64_t to) {
+  value_.store(to, std::memory_order_seq_cst);
+  // A sleeper counts itself before it last looks at the value: either it sees this store, or
+  // this load sees it, and then the lock makes sure it is asleep before it is woken.
+  if (sleepers_.load(std::memory_order_seq_cst) != 0) {
+    { const std::lock_guard<std::mutex> lock(mutex_); }
+    moved_.notify_all();
   }
 }
+
+void Spooler::Counter::wait_for(std::uint64_t target) const {
+  if (value_.load(std::memory_order_acquire) >= target) return;
+  // No watching before sleeping: with this queue it gained nothing measurable.
+  std::unique_lock<std::mutex> lock(mutex_);
+  sleepers_.fetch_add(1, std::memory_order_seq_cst);
+  while (value_.load(std::memory_order_seq_cst) < target) moved_.wait(lock);
+  sleepers_.fetch_sub(1, std::memory_order_relaxed);
+}
+
+namespace {
+
+constexpr std::size_t buffer_size = 64 * 1024;
 
 // Sets `error` unless it holds a failure already.
 void keep_first(std::atomic<int>& error, int value) {
@@ -174,25 +172,23 @@ bool Spooler::start() {
 }
 
 std::uint64_t Spooler::hand_over(const Job& job) {
-  const std::uint64_t queued = queued_.load(std::memory_order_relaxed);
-  if (queued >= queue_size) wait_until(done_, queued - queue_size + 1);  // a free slot
+  const std::uint64_t queued = queued_.load();
+  if (queued >= queue_size) done_.wait_for(queued - queue_size + 1);  // a free slot
   queue_[queued % queue_size] = job;
-  queued_.store(queued + 1, std::memory_order_release);
-  queued_.notify_one();
+  queued_.advance(queued + 1);
   return queued + 1;
 }
 
-void Spooler::wait_done(std::uint64_t job) const { wait_until(done_, job); }
+void Spooler::wait_done(std::uint64_t job) const { done_.wait_for(job); }
 
 void Spooler::run() {
   for (std::uint64_t done = 0;; ++done) {
-    wait_until(queued_, done + 1);
+    queued_.wait_for(done + 1);
     const Job job = queue_[done % queue_size];
     if (job.error == nullptr) return;  // the stop
     if (job.error->load(std::memory_order_relaxed) == 0)
       keep_first(*job.error, job.fd >= 0 ? write_all(job.fd, job.data, job.size) : EBADF);
-    done_.store(done + 1, std::memory_order_release);
-    done_.notify_all();
+    done_.advance(done + 1);
   }
 }
 

@@ -2,9 +2,11 @@
 // Buffered, checked output to a file descriptor. The first failure sticks: later writes are
 // dropped, and the owner asks `failed()` and reports it once, with the file's name.
 #include <atomic>
+#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -130,13 +132,29 @@ class Spooler {
   // Room for every writer's whole ring several times over; a full queue only makes the owner wait.
   static constexpr std::size_t queue_size = 64;
 
+  // A count that one side moves forward and the other waits on.
+  class Counter {
+   public:
+    std::uint64_t load() const { return value_.load(std::memory_order_acquire); }
+    // Moves the count to `to` and wakes the other side if it sleeps.
+    void advance(std::uint64_t to);
+    // Returns once the count has reached `target`.
+    void wait_for(std::uint64_t target) const;
+
+   private:
+    std::atomic<std::uint64_t> value_{0};
+    mutable std::atomic<int> sleepers_{0};
+    mutable std::mutex mutex_;
+    mutable std::condition_variable moved_;
+  };
+
   void run();
 
   Job queue_[queue_size];
   // Jobs ever queued (the owner's count) and ever done (the thread's): each moves only forward and
   // only by its own side, and tells the other side which slots of the queue it may touch.
-  std::atomic<std::uint64_t> queued_{0};
-  std::atomic<std::uint64_t> done_{0};
+  Counter queued_;
+  Counter done_;
   std::thread thread_;
 };
 
