@@ -17,16 +17,21 @@ namespace {
 
 constexpr int status_cannot_check = 2;  // a command-line error or a failure of the system
 
+// Every option, in the order of the usage line and the help; zumcheck(1) lists the same.
+constexpr zum::OptionText options[] = {
+    {"[-h]", "-h: show this message"},
+    {"[--version]", "--version: show the version"},
+    {"[-q]", "-q: quiet: print no problem, only set the exit status"},
+    {"[-v]", "-v: verbose: each model's verdict, then the counts of models and problems"},
+};
+
 void usage(std::FILE* to, const char* progname) {
-  std::fprintf(to, "usage: %s [-h] [--version] [-q] [-v] [*.arg...] zumfile...\n", progname);
+  std::fputs(zum::usage_text(progname, options, "[*.arg...] zumfile...").c_str(), to);
 }
 
 void help() {
+  std::fputs(zum::help_text(options).c_str(), stdout);
   std::fputs(
-      "-h: show this message\n"
-      "--version: show the version\n"
-      "-q: quiet: print no problem, only set the exit status\n"
-      "-v: verbose: each model's verdict, then the counts of models and problems\n"
       "exit status: 0 every model consistent, 1 problems found, "
       "2 command-line error, unreadable argument or description file\n",
       stdout);

@@ -44,6 +44,21 @@ void report_write_failure(const Writer& w) { report_cant_write(w.name(), w.error
 
 void report_unknown_option(std::string_view word) { report({"unknown option '", word, "'"}); }
 
+std::string usage_text(std::string_view progname, std::span<const OptionText> options,
+                       std::string_view operands) {
+  std::string text = "usage: ";
+  text.append(progname);
+  for (const OptionText& o : options) text.append(" ").append(o.usage);
+  text.append(" ").append(operands).append("\n");
+  return text;
+}
+
+std::string help_text(std::span<const OptionText> options) {
+  std::string text;
+  for (const OptionText& o : options) text.append(o.help).append("\n");
+  return text;
+}
+
 void report_out_of_memory() { std::fputs("out of memory\n", stderr); }
 
 }  // namespace zum

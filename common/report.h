@@ -2,6 +2,8 @@
 // Messages: one line each, written whole. Every text the tools repeat is made here, once.
 #include <cstdio>
 #include <initializer_list>
+#include <span>
+#include <string>
 #include <string_view>
 
 #include "common/writer.h"
@@ -29,6 +31,19 @@ void report_write_failure(const Writer& w);
 void report_held(std::string_view file, long long line);
 // "unknown option '<word>'".
 void report_unknown_option(std::string_view word);
+// One option of a tool, as its usage line and its help show it: the usage word ("[-o basename]")
+// and the help line ("-o filename: name the output ZUM file"). Each tool keeps one table of them,
+// from which both texts are made, and which its manual page must list.
+struct OptionText {
+  std::string_view usage;
+  std::string_view help;
+};
+// "usage: <progname> <each usage word> <operands>", newline ended.
+std::string usage_text(std::string_view progname, std::span<const OptionText> options,
+                       std::string_view operands);
+// The help lines of the options, each newline ended.
+std::string help_text(std::span<const OptionText> options);
+
 // "out of memory", written without asking for any.
 void report_out_of_memory();
 

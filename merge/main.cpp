@@ -13,23 +13,22 @@ namespace {
 constexpr const char* banner = "zumcat: concatenates 3-D models into one";
 constexpr const char* version = "Version " ZUMCAT_VERSION;  // the project's, set by CMake
 
+// Every option, in the order of the usage line and the help; zumcat(1) lists the same.
+constexpr zum::OptionText options[] = {
+    {"[-h]", "-h: show this message"},
+    {"[--version]", "--version: show the version on standard output"},
+    {"[-v]", "-v: verbose mode"},
+    {"[-s]", "-s: strict: any warning makes the exit status 1"},
+    {"[-x]", "-x: read every polygon flag in hexadecimal, as zumcat writes them"},
+    {"[-o basename]", "-o filename: name the output ZUM file"},
+};
+
 void usage(const char* progname) {
-  std::fprintf(stderr,
-               "%s\nusage: %s [-h] [--version] [-v] [-s] [-x] [-o basename] [*.arg...] zumfile "
-               "[zumfile2...]\n",
-               version, progname);
+  std::fprintf(stderr, "%s\n%s", version,
+               zum::usage_text(progname, options, "[*.arg...] zumfile [zumfile2...]").c_str());
 }
 
-void help() {
-  std::fputs(
-      "-h: show this message\n"
-      "--version: show the version on standard output\n"
-      "-v: verbose mode\n"
-      "-s: strict: any warning makes the exit status 1\n"
-      "-x: read every polygon flag in hexadecimal, as zumcat writes them\n"
-      "-o filename: name the output ZUM file\n",
-      stderr);
-}
+void help() { std::fputs(zum::help_text(options).c_str(), stderr); }
 
 int run(int argc, char** argv) {
   zum::Args args(argc, argv);
