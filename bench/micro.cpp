@@ -224,9 +224,11 @@ void BM_WritePolygonLine(benchmark::State& state) {
   zum::Writer out;
   attach_null(out);
   bool held = false;
+  zum::FlagForm form;
   for (auto _ : state) {
     for (const auto& s : lines)
-      benchmark::DoNotOptimize(zum::write_polygon_line(s, 12345678, 6172839, out, held));
+      benchmark::DoNotOptimize(
+          zum::write_polygon_line(s, 12345678, 6172839, zum::DigitFlags::decimal, out, held, form));
   }
   out.flush();
   state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * lines.size()));
@@ -241,9 +243,11 @@ void BM_WritePolygonLines(benchmark::State& state) {
   for (const auto& s : lines) block += s + '\n';
   zum::Writer out;
   attach_null(out);
+  zum::FlagCensus flags;
   for (auto _ : state) {
     zum::write_polygon_lines(
-        block, 12345678, 6172839, out, [](long long, bool, bool) {}, vectors_of(state));
+        block, 12345678, 6172839, zum::DigitFlags::decimal, out, flags, 1,
+        [](long long, bool, bool) {}, vectors_of(state));
   }
   out.flush();
   state.SetLabel(vectors_label(state));

@@ -14,7 +14,8 @@ constexpr const char* banner = "zumcat: concatenates 3-D models into one";
 constexpr const char* version = "Version 1.05";
 
 void usage(const char* progname) {
-  std::fprintf(stderr, "%s\nusage: %s [-h] [-v] [-o basename] [*.arg...] zumfile [zumfile2...]\n",
+  std::fprintf(stderr,
+               "%s\nusage: %s [-h] [-v] [-s] [-x] [-o basename] [*.arg...] zumfile [zumfile2...]\n",
                version, progname);
 }
 
@@ -22,6 +23,8 @@ void help() {
   std::fputs(
       "-h: show this message\n"
       "-v: verbose mode\n"
+      "-s: strict: any warning makes the exit status 1\n"
+      "-x: read every polygon flag in hexadecimal, as zumcat writes them\n"
       "-o filename: name the output ZUM file\n",
       stderr);
 }
@@ -50,6 +53,8 @@ int run(int argc, char** argv) {
     }
     if (std::strcmp(word, "-v") == 0) {
       options.verbose = true;
+    } else if (std::strcmp(word, "-x") == 0) {
+      options.hex_flags = true;
     } else if (std::strcmp(word, "-o") == 0) {
       if (cursor + 1 == args.argc) {
         std::fputs("filename missing\n", stderr);

@@ -132,6 +132,12 @@ class PlainNumbers {
 // The value of such digits.
 inline count_t plain_value(std::uint64_t x) { return static_cast<count_t>(digits_value(x)); }
 
+// The value of a flag of such digits, in the base `digits` says.
+inline count_t flag_value(std::uint64_t x, DigitFlags digits) {
+  return static_cast<count_t>(digits == DigitFlags::hexadecimal ? hex_digits_value(x)
+                                                                : digits_value(x));
+}
+
 // The offsets of a line's indices for add_decimal: both below 10^8.
 struct DigitOffsets {
   std::uint64_t vert, norm;
@@ -147,14 +153,17 @@ inline bool digit_offsets(count_t vert_total, count_t norm_total, DigitOffsets& 
 }
 
 // Writes the usual polygon line whose numbers are `numbers`, shifted by `offsets`, and returns
-// true; returns false, having written nothing, when it has fewer than nine numbers, one of more
-// than eight digits, or a shifted index of nine digits (the carry out of the eighth).
-inline bool write_plain_fields(PlainNumbers numbers, const DigitOffsets& offsets, Writer& out) {
+// true, `from_10` telling whether its flag is digits from 10 up; returns false, having written
+// nothing, when it has fewer than nine numbers, one of more than eight digits, or a shifted
+// index of nine digits (the carry out of the eighth).
+inline bool write_plain_fields(PlainNumbers numbers, const DigitOffsets& offsets, DigitFlags digits,
+                               Writer& out, bool& from_10) {
   std::uint64_t x;
   if (!numbers.next(x)) return false;
-  // The flag of up to 7 hexadecimal digits, eight blanks, eight numbers of up to 8 digits, a
-  // newline: 80 bytes, and every number is stored as 8.
-  char* q = put_hex(out.room(96), plain_value(x));
+  from_10 = digits_from_10(x);
+  // The flag of up to 8 hexadecimal digits, eight blanks, eight numbers of up to 8 digits, a
+  // newline: 81 bytes, and every number is stored as 8.
+  char* q = put_hex(out.room(96), flag_value(x, digits));
   for (int k = 1; k < 9; ++k) {
     std::uint64_t decimal;
     if (!numbers.next(x) ||
@@ -172,7 +181,7 @@ inline bool write_plain_fields(PlainNumbers numbers, const DigitOffsets& offsets
 // first nine numbers of at most eight digits. Returns false, having written nothing, for any
 // other line. It runs where host_words holds.
 bool write_plain_polygon_line(std::string_view line, count_t vert_total, count_t norm_total,
-                              Writer& out) {
+                              DigitFlags digits, Writer& out, FlagForm& form) {
   const std::size_t n = line.size();
   if (n > 64) return false;
   // A copy with room for an eight-byte read at any byte of the line; zeros are neither digits
@@ -184,52 +193,75 @@ bool write_plain_polygon_line(std::string_view line, count_t vert_total, count_t
   if ((c.digits | c.blanks) != all) return false;  // a sign, a tab, a letter: the general rules
   PlainNumbers numbers(text, c.digits);
   DigitOffsets offsets;
-  if (digit_offsets(vert_total, norm_total, offsets))
-    return write_plain_fields(numbers, offsets, out);
-  count_t field[9];
-  for (count_t& f : field) {
-    std::uint64_t x;
-    if (!numbers.next(x)) return false;
-    f = plain_value(x);
+  bool from_10 = false;
+  if (digit_offsets(vert_total, norm_total, offsets)) {
+    if (!write_plain_fields(numbers, offsets, digits, out, from_10)) return false;
+  } else {
+    count_t field[9];
+    for (int k = 0; k < 9; ++k) {
+      std::uint64_t x;
+      if (!numbers.next(x)) return false;
+      if (k == 0) from_10 = digits_from_10(x);
+      field[k] = k == 0 ? flag_value(x, digits) : plain_value(x);
+    }
+    if (!write_fields(field, vert_total, norm_total, out)) return false;
   }
-  return write_fields(field, vert_total, norm_total, out);
+  form = from_10 ? FlagForm::digits : FlagForm::other;
+  return true;
 }
 
 // The common polygon line: nine numbers of at most 18 digits whose shifted values fit 64 bits,
 // the flag perhaps in hexadecimal as a merge writes it. Writes it whole and returns true;
 // returns false, having written nothing, for any other line.
 bool write_usual_polygon_line(std::string_view line, count_t vert_total, count_t norm_total,
-                              Writer& out) {
+                              DigitFlags digits, Writer& out, FlagForm& form) {
   count_t field[9];
   const char* p = line.data();
   const char* end = p + line.size();
-  // A decimal flag ends at white space; anything else may be a flag in hexadecimal. When it is
-  // not, the decimal reading stands, and the field after it decides.
-  const bool decimal = read_short_int(p, end, field[0]);
-  if (!decimal || (p < end && !is_space(*p))) {
+  FlagForm flag_form = FlagForm::other;
+  if (digits == DigitFlags::hexadecimal) {
+    // Every word of hexadecimal digits is read so; anything else is decimal.
     std::size_t flag_end = 0;
     bool held = false;
-    if (read_hex_flag(line, flag_end, field[0], held)) {
-      if (held) return false;
-      p = line.data() + flag_end;
-    } else if (!decimal) {
-      return false;
+    if (!read_flag(line, flag_end, field[0], held, digits, flag_form) || held) return false;
+    p = line.data() + flag_end;
+  } else {
+    // A decimal flag ends at white space; anything else may be a flag in hexadecimal. When it
+    // is not, the decimal reading stands, and the field after it decides.
+    const bool decimal = read_short_int(p, end, field[0]);
+    if (!decimal || (p < end && !is_space(*p))) {
+      std::size_t flag_end = 0;
+      bool held = false;
+      if (read_hex_flag(line, flag_end, field[0], held)) {
+        if (held) return false;
+        p = line.data() + flag_end;
+        flag_form = FlagForm::letters;
+      } else if (!decimal) {
+        return false;
+      }
+    } else if (field[0] >= 10) {
+      // Digits alone unless a plus sign stands before them.
+      const char* first = line.data();
+      while (is_space(*first)) ++first;
+      if (*first != '+') flag_form = FlagForm::digits;
     }
   }
   for (int k = 1; k < 9; ++k)
     if (!read_short_int(p, end, field[k])) return false;
-  return write_fields(field, vert_total, norm_total, out);
+  if (!write_fields(field, vert_total, norm_total, out)) return false;
+  form = flag_form;
+  return true;
 }
 
 // The general rules: the fields read one by one as read_int reads them, every sum made wide.
 // Inline in write_polygon_line too, where the compiler then keeps the writer in a register
 // across the fast paths.
 inline bool write_general_line(std::string_view line, count_t vert_total, count_t norm_total,
-                               Writer& out, bool& held) {
+                               DigitFlags digits, Writer& out, bool& held, FlagForm& form) {
   // flag, four vertex indices, four normal indices
   count_t field[9] = {};
   std::size_t pos = 0;
-  int got = read_polygon_fields(line, pos, field, held);
+  int got = read_polygon_fields(line, pos, field, held, digits, form);
   write_hex(out, field[0]);
   for (int k = 1; k < 9; ++k) {
     out.put(' ');
@@ -240,14 +272,21 @@ inline bool write_general_line(std::string_view line, count_t vert_total, count_
 }
 
 // The lines of a block, from the first, that `write_line` rewrites: the 64 bytes at each are
-// classified by `classify`, the line must end among them, and write_line(text, digits)
-// rewrites the line at `text` whose digits `digits` marks, or returns false to stop before it.
+// classified by `classify`, the line must end among them, and write_line(text, digits, from_10)
+// rewrites the line at `text` whose digits `digits` marks, telling whether its flag is digits
+// from 10 up, or returns false to stop before it. Their flags go to `flags`, the first line
+// being line `first_line`.
 template <class Classify, class WriteLine>
 [[gnu::always_inline]] inline std::size_t plain_lines(std::string_view block, long long& lines,
+                                                      FlagCensus& flags, long long first_line,
                                                       Classify classify, WriteLine write_line) {
   const char* const begin = block.data();
   const char* const end = begin + block.size();
   const char* p = begin;
+  // Such lines hold no letter. The line of the first flag from 10 up follows each line until
+  // one is counted, without a branch: most files hold many, and no letter flag.
+  long long from_10_flags = flags.digits;
+  long long first = flags.first_line;
   // A line is looked at 64 bytes at a time and its numbers 8 bytes at a time, wherever they
   // lie; the zeros of a copy near the block's end are neither digits nor blanks.
   Bytes64 window;
@@ -258,10 +297,15 @@ template <class Classify, class WriteLine>
     if (other == 0) break;  // no end within 64 bytes
     const int n = std::countr_zero(other);
     if (text[n] != '\n') break;  // a sign, a tab, a letter: the general rules
-    if (!write_line(text, c.digits & ((std::uint64_t{1} << n) - 1))) break;
+    bool from_10 = false;
+    if (!write_line(text, c.digits & ((std::uint64_t{1} << n) - 1), from_10)) break;
+    first = from_10_flags == 0 ? first_line + lines : first;
+    from_10_flags += from_10;
     p += n + 1;
     ++lines;
   }
+  if (from_10_flags != 0) flags.first_line = first;
+  flags.digits = from_10_flags;
   return static_cast<std::size_t>(p - begin);
 }
 
@@ -311,9 +355,10 @@ struct WideClasses {
 // added, carried and measured there all at once.
 struct WideLine {
   const DigitOffsets& offsets;
+  DigitFlags flag_digits;
   Writer& out;
 
-  ZUM_AVX512_TARGET bool operator()(const char* text, std::uint64_t digits) const {
+  ZUM_AVX512_TARGET bool operator()(const char* text, std::uint64_t digits, bool& from_10) const {
     const std::uint64_t ends = digits & ~(digits >> 1);
     if (std::popcount(ends) < 9) return false;
     std::uint64_t long_runs = digits & (digits >> 1);  // where two digits begin, then four, eight
@@ -361,7 +406,8 @@ struct WideLine {
     // How many digits each lane holds, a byte each.
     const std::uint64_t widths = static_cast<std::uint64_t>(_mm_cvtsi128_si64(
         _mm512_cvtepi64_epi8(_mm512_sub_epi64(_mm512_set1_epi64(8), _mm512_srli_epi64(zeros, 3)))));
-    char* q = put_hex(out.room(96), plain_value(flag));
+    from_10 = digits_from_10(flag);
+    char* q = put_hex(out.room(96), flag_value(flag, flag_digits));
     for (int k = 0; k < 8; ++k) {
       *q = ' ';
       std::memcpy(q + 1, numbers + 8 * k, 8);
@@ -376,8 +422,10 @@ struct WideLine {
 // The loop of write_plain_polygon_lines with 64-byte vectors.
 ZUM_AVX512_TARGET
 std::size_t write_plain_lines_avx512(std::string_view block, const DigitOffsets& offsets,
-                                     Writer& out, long long& lines) {
-  return plain_lines(block, lines, WideClasses{}, WideLine{offsets, out});
+                                     DigitFlags digits, Writer& out, long long& lines,
+                                     FlagCensus& flags, long long first_line) {
+  return plain_lines(block, lines, flags, first_line, WideClasses{},
+                     WideLine{offsets, digits, out});
 }
 #if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC diagnostic pop
@@ -387,35 +435,38 @@ std::size_t write_plain_lines_avx512(std::string_view block, const DigitOffsets&
 }  // namespace
 
 std::size_t write_plain_polygon_lines(std::string_view block, count_t vert_total,
-                                      count_t norm_total, Writer& out, long long& lines,
+                                      count_t norm_total, DigitFlags digits, Writer& out,
+                                      long long& lines, FlagCensus& flags, long long first_line,
                                       Vectors vectors) {
   lines = 0;
   DigitOffsets offsets;
   if (!host_words || !digit_offsets(vert_total, norm_total, offsets)) return 0;
 #if defined(ZUM_AVX512)
   if (vectors == Vectors::best && avx512_available())
-    return write_plain_lines_avx512(block, offsets, out, lines);
+    return write_plain_lines_avx512(block, offsets, digits, out, lines, flags, first_line);
 #else
   (void)vectors;
 #endif
-  return plain_lines(block, lines, classify, [&](const char* text, std::uint64_t digits) {
-    return write_plain_fields(PlainNumbers(text, digits), offsets, out);
-  });
+  return plain_lines(block, lines, flags, first_line, classify,
+                     [&](const char* text, std::uint64_t mask, bool& from_10) {
+                       return write_plain_fields(PlainNumbers(text, mask), offsets, digits, out,
+                                                 from_10);
+                     });
 }
 
 bool write_general_polygon_line(std::string_view line, count_t vert_total, count_t norm_total,
-                                Writer& out, bool& held) {
-  return write_general_line(line, vert_total, norm_total, out, held);
+                                DigitFlags digits, Writer& out, bool& held, FlagForm& form) {
+  return write_general_line(line, vert_total, norm_total, digits, out, held, form);
 }
 
-bool write_polygon_line(std::string_view line, count_t vert_total, count_t norm_total, Writer& out,
-                        bool& held) {
+bool write_polygon_line(std::string_view line, count_t vert_total, count_t norm_total,
+                        DigitFlags digits, Writer& out, bool& held, FlagForm& form) {
   // Neither fast path takes a number that could be past the range.
   if constexpr (host_words) {
-    if (write_plain_polygon_line(line, vert_total, norm_total, out)) return true;
+    if (write_plain_polygon_line(line, vert_total, norm_total, digits, out, form)) return true;
   }
-  if (write_usual_polygon_line(line, vert_total, norm_total, out)) return true;
-  return write_general_line(line, vert_total, norm_total, out, held);
+  if (write_usual_polygon_line(line, vert_total, norm_total, digits, out, form)) return true;
+  return write_general_line(line, vert_total, norm_total, digits, out, held, form);
 }
 
 }  // namespace zum

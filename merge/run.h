@@ -4,6 +4,7 @@
 
 #include "merge/scratch.h"
 #include "model/numbers.h"
+#include "model/polygons.h"
 
 namespace zum {
 
@@ -15,7 +16,10 @@ struct Run {
   count_t tex_lines = 0;  // texture names in tex_tmp, one a line
   tmp_stream vert_tmp, norm_tmp, poly_tmp, mat_tmp, grp_tmp, tex_tmp;
   std::string out_base;
-  bool read_failed = false;  // an input could not be read to its end
+  DigitFlags digit_flags = DigitFlags::decimal;  // -x: every flag read in hexadecimal
+  bool read_failed = false;                      // an input could not be read to its end
+  bool warned =
+      false;  // a message was written that leaves the status at 0 (strict mode makes it 1)
 };
 
 // The declared counts of the input being read; they reach the totals when it is done.
