@@ -21,14 +21,4 @@ count_t index_line_count(std::string_view header) {
   return leading_int(header.substr(k > 0 ? k - 1 : 0), 0);
 }
 
-std::size_t first_empty_range(std::string_view line) {
-  std::size_t i = 0;
-  while (i < line.size() && is_space(line[i])) ++i;
-  const std::size_t zeros = i;
-  while (i < line.size() && line[i] == '0') ++i;
-  if (i == zeros || line.substr(i, 3) != "--1") return 0;
-  i += 3;
-  return i == line.size() || is_space(line[i]) ? i : 0;
-}
-
 }  // namespace zum

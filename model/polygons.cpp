@@ -69,16 +69,24 @@ bool read_hex_flag(std::string_view line, std::size_t& pos, count_t& value, bool
   return true;
 }
 
+namespace {
+
+FlagForm form_of(const HexWord& w, std::string_view line) {
+  if (!w.is_flag(line)) return FlagForm::other;
+  if (w.letter) return FlagForm::letters;
+  // Digits alone read in hexadecimal change from 10 up: from 0x10 in that reading.
+  return w.value >= 16 || w.past ? FlagForm::digits : FlagForm::other;
+}
+
+}  // namespace
+
+FlagForm flag_form(std::string_view line) { return form_of(scan_hex_word(line, 0), line); }
+
 bool read_flag(std::string_view line, std::size_t& pos, count_t& value, bool& held,
                DigitFlags digits, FlagForm& form) {
   const HexWord w = scan_hex_word(line, pos);
-  form = FlagForm::other;
+  form = form_of(w, line);
   if (w.is_flag(line)) {
-    // Digits alone read in hexadecimal change from 10 up: from 0x10 in that reading.
-    if (w.letter)
-      form = FlagForm::letters;
-    else if (w.value >= 16 || w.past)
-      form = FlagForm::digits;
     if (w.letter || digits == DigitFlags::hexadecimal) {
       take_hex(w, pos, value, held);
       return true;

@@ -38,6 +38,9 @@ bool read_hex_flag(std::string_view line, std::size_t& pos, count_t& value, bool
 bool read_flag(std::string_view line, std::size_t& pos, count_t& value, bool& held,
                DigitFlags digits, FlagForm& form);
 
+// The form of the first field of `line`.
+FlagForm flag_form(std::string_view line);
+
 // Reads the fields of a polygon line (flag, four vertex indices, four normal indices) from
 // `pos`, as far as they go. The indices are decimal; the flag is read by read_flag. Returns how
 // many fields were read; `pos` ends after the last one. Sets `held` when a field was past the

@@ -266,6 +266,10 @@ std::vector<std::string> OddLines() {
       "10\t1 2 3 4 5 6 7 8",
       "10",
       "10x 1 2 3 4 5 6 7 8",
+      // Flags from 10 up on lines that the bit-mask paths give up after reading the flag.
+      "16 1 2 3 4 5 6 7",
+      "16 1 2 3 4 5 6 7 123456789",
+      "10 99999999 1 1 1 1 1 1 1",
   };
 }
 
