@@ -224,9 +224,11 @@ void BM_WritePolygonLine(benchmark::State& state) {
   zum::Writer out;
   attach_null(out);
   bool held = false;
+  zum::FlagForm form;
   for (auto _ : state) {
     for (const auto& s : lines)
-      benchmark::DoNotOptimize(zum::write_polygon_line(s, 12345678, 6172839, out, held));
+      benchmark::DoNotOptimize(
+          zum::write_polygon_line(s, 12345678, 6172839, zum::DigitFlags::decimal, out, held, form));
   }
   out.flush();
   state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * lines.size()));
@@ -234,23 +236,27 @@ void BM_WritePolygonLine(benchmark::State& state) {
 }
 BENCHMARK(BM_WritePolygonLine);
 
-// The same lines in one block, as the merge rewrites a run of them.
+// The same lines in one block, as the merge rewrites a run of them; with -x (second argument 1)
+// their flags are read in hexadecimal.
 void BM_WritePolygonLines(benchmark::State& state) {
   static const std::vector<std::string> lines = polygon_lines(4096);
   std::string block;
   for (const auto& s : lines) block += s + '\n';
+  const bool hex = state.range(1) != 0;
   zum::Writer out;
   attach_null(out);
+  zum::FlagCensus flags;
   for (auto _ : state) {
     zum::write_polygon_lines(
-        block, 12345678, 6172839, out, [](long long, bool, bool) {}, vectors_of(state));
+        block, 12345678, 6172839, hex ? zum::DigitFlags::hexadecimal : zum::DigitFlags::decimal,
+        out, flags, 1, [](long long, bool, bool) {}, vectors_of(state));
   }
   out.flush();
-  state.SetLabel(vectors_label(state));
+  state.SetLabel(std::string(vectors_label(state)) + (hex ? ", -x" : ""));
   state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * lines.size()));
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * block.size()));
 }
-BENCHMARK(BM_WritePolygonLines)->Arg(0)->Arg(1);
+BENCHMARK(BM_WritePolygonLines)->Args({0, 0})->Args({1, 0})->Args({0, 1})->Args({1, 1});
 
 void BM_RewriteMaterial(benchmark::State& state) {
   static const std::vector<std::string> lines = material_lines(4096);

@@ -18,7 +18,7 @@ namespace {
 constexpr int status_cannot_check = 2;  // a command-line error or a failure of the system
 
 // Every option, in the order of the usage line and the help; zumcheck(1) lists the same.
-constexpr zum::OptionText options[] = {
+constexpr zum::OptionText option_texts[] = {
     {"[-h]", "-h: show this message"},
     {"[--version]", "--version: show the version"},
     {"[-q]", "-q: quiet: print no problem, only set the exit status"},
@@ -26,11 +26,11 @@ constexpr zum::OptionText options[] = {
 };
 
 void usage(std::FILE* to, const char* progname) {
-  std::fputs(zum::usage_text(progname, options, "[*.arg...] zumfile...").c_str(), to);
+  std::fputs(zum::usage_text(progname, option_texts, "[*.arg...] zumfile...").c_str(), to);
 }
 
 void help() {
-  std::fputs(zum::help_text(options).c_str(), stdout);
+  std::fputs(zum::help_text(option_texts).c_str(), stdout);
   std::fputs(
       "exit status: 0 every model consistent, 1 problems found, "
       "2 command-line error, unreadable argument or description file\n",

@@ -20,12 +20,15 @@ void check_indices(const count_t* index, count_t size, const char* one, const ch
 }
 
 void check_polygon_line(std::string_view line, count_t nvert, count_t nnorm, const ModelReader& in,
-                        Problems& problems) {
+                        FlagCensus& flags, Problems& problems) {
   count_t field[9] = {};
   std::size_t pos = 0;
   bool held = false;
-  // The merge's own reading: a flag such as "c", written by an earlier merge, is hexadecimal.
-  const int got = read_polygon_fields(line, pos, field, held);
+  FlagForm form;
+  // The merge's own reading: a flag such as "c", written by an earlier merge, is hexadecimal;
+  // digits alone are decimal, as the merge reads them without -x.
+  const int got = read_polygon_fields(line, pos, field, held, DigitFlags::decimal, form);
+  flags.take(form, in.line_number());
   if (held) problems.add(in, past_range);
   if (got < 9) {
     problems.add(in, "polygon line does not hold nine integers");
@@ -43,6 +46,7 @@ struct PolygonCheck {
   Problems& problems;
   PolygonCounts declared;
   long long counts_line = 0;
+  FlagCensus flags;
 
   void count_line(std::string_view, const PolygonCounts& c, const ModelReader& ply_in) {
     declared = c;
@@ -56,7 +60,7 @@ struct PolygonCheck {
   void vertices(std::string_view, long long, const ModelReader&) {}  // the reader counts them
   void normals(std::string_view, long long, const ModelReader&) {}
   void polygon(std::string_view line, const ModelReader& ply_in) {
-    check_polygon_line(line, declared.nvert, declared.nnorm, ply_in, problems);
+    check_polygon_line(line, declared.nvert, declared.nnorm, ply_in, flags, problems);
   }
   Next past_end(std::string_view, const ModelReader&) { return Next::go_on; }
 };
@@ -64,8 +68,18 @@ struct PolygonCheck {
 }  // namespace
 
 PolygonFileCounts check_polygon_file(ModelReader& ply_in, Problems& problems) {
-  PolygonCheck check{problems, {}};
+  PolygonCheck check{problems, {}, 0, {}};
   const PolygonFileLines file = read_polygon_file(ply_in, check);
+  // The merge's notice for the same file: the flags of digits alone that it reads in decimal
+  // where the file's flags with letters say a merge wrote it.
+  if (const FlagCensus& flags = check.flags; flags.ambiguous()) {
+    const bool one = flags.digits == 1;
+    problems.add(ply_in.name(), flags.first_line,
+                 counted(flags.digits, "flag", "flags") +
+                     " of digits alone from 10 up, in a file that also holds flags with letters: "
+                     "the merge reads " +
+                     (one ? "it" : "them") + " in decimal, with -x in hexadecimal");
+  }
   PolygonFileCounts c;
   c.nvert = file.counts.nvert;
   c.nnorm = file.counts.nnorm;

@@ -1,8 +1,9 @@
 // Polygon lines: the nine fields read are the ones the C library's conversions find (a first
-// word of hexadecimal digits with a letter, ended by white space, in hexadecimal, everything
-// else in decimal), missing ones are 0, a field past the 64-bit range is held and told, and the
-// line written holds the flag in hexadecimal and the indices shifted exactly, whatever the
-// offsets; the fast paths write what the general rewrite writes, line by line and in blocks.
+// word of hexadecimal digits with a letter, ended by white space, in hexadecimal, and with -x
+// such a word of digits alone too; everything else in decimal), missing ones are 0, a field past
+// the 64-bit range is held and told, and the line written holds the flag in hexadecimal and the
+// indices shifted exactly, whatever the offsets; the fast paths write what the general rewrite
+// writes and find the same flag forms, line by line and in blocks, with either reading.
 #include <cctype>
 #include <cerrno>
 #include <cinttypes>
@@ -12,23 +13,39 @@
 
 namespace {
 
-// A first word of hexadecimal digits holding a letter, followed by white space.
-bool hex_flag_word(const char* p) {
+// The form of a first word of hexadecimal digits followed by white space: with a letter, or
+// digits alone from 10 up.
+zum::FlagForm flag_form(const char* p) {
   while (std::isspace(static_cast<unsigned char>(*p))) ++p;
+  const char* const first = p;
   bool letter = false;
   for (; std::isxdigit(static_cast<unsigned char>(*p)); ++p)
     letter = letter || std::isalpha(static_cast<unsigned char>(*p));
-  return letter && std::isspace(static_cast<unsigned char>(*p));
+  if (p == first || !std::isspace(static_cast<unsigned char>(*p))) return zum::FlagForm::other;
+  if (letter) return zum::FlagForm::letters;
+  return std::strtoull(first, nullptr, 10) >= 10 ? zum::FlagForm::digits : zum::FlagForm::other;
+}
+
+// Whether the first word is hexadecimal digits, with a letter unless `digits_too`, followed by
+// white space.
+bool hex_flag_word(const char* p, bool digits_too) {
+  while (std::isspace(static_cast<unsigned char>(*p))) ++p;
+  const char* const first = p;
+  bool letter = false;
+  for (; std::isxdigit(static_cast<unsigned char>(*p)); ++p)
+    letter = letter || std::isalpha(static_cast<unsigned char>(*p));
+  return p != first && (letter || digits_too) && std::isspace(static_cast<unsigned char>(*p));
 }
 
 // The fields as strtoull and strtoll find them; returns how many they converted, and whether
 // one was out of range.
-int reference_fields(std::string_view line, long long field[9], bool& out_of_range) {
+int reference_fields(std::string_view line, zum::DigitFlags digits, long long field[9],
+                     bool& out_of_range) {
   const std::string text(line);  // ends at the first NUL, as the line's numbers do
   const char* p = text.c_str();
   int got = 0;
   out_of_range = false;
-  if (hex_flag_word(p)) {
+  if (hex_flag_word(p, digits == zum::DigitFlags::hexadecimal)) {
     char* end = nullptr;
     errno = 0;
     field[got++] = static_cast<long long>(std::strtoull(p, &end, 16));
@@ -47,25 +64,28 @@ int reference_fields(std::string_view line, long long field[9], bool& out_of_ran
   return got;
 }
 
-}  // namespace
+std::string census_text(const zum::FlagCensus& c) {
+  return std::string(c.letters ? "letters " : "") + std::to_string(c.digits) + " " +
+         (c.digits != 0 ? std::to_string(c.first_line) : "-");
+}
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  zumfuzz::Bytes bytes(data, size);
-  const auto vert_total = static_cast<zum::count_t>(bytes.take_u64());
-  const auto norm_total = static_cast<zum::count_t>(bytes.take_u64());
-  const std::string_view line = bytes.rest();
-
+void check_reading(std::string_view line, zum::count_t vert_total, zum::count_t norm_total,
+                   zum::DigitFlags digits) {
   zumfuzz::Capture out, general;
   bool held = false, general_held = false;
-  const bool whole = zum::write_polygon_line(line, vert_total, norm_total, out.writer(), held);
-  if (zum::write_general_polygon_line(line, vert_total, norm_total, general.writer(),
-                                      general_held) != whole ||
-      general.text() != out.text() || general_held != held)
+  zum::FlagForm form, general_form;
+  const bool whole =
+      zum::write_polygon_line(line, vert_total, norm_total, digits, out.writer(), held, form);
+  if (zum::write_general_polygon_line(line, vert_total, norm_total, digits, general.writer(),
+                                      general_held, general_form) != whole ||
+      general.text() != out.text() || general_held != held || general_form != form)
     zumfuzz::fail("a fast path differs from the general rewrite", line);
+  if (form != flag_form(std::string(line).c_str()))
+    zumfuzz::fail("flag form differs from the word's", line);
 
   long long field[9] = {};
   bool out_of_range = false;
-  const int got = reference_fields(line, field, out_of_range);
+  const int got = reference_fields(line, digits, field, out_of_range);
   if (whole != (got == 9)) zumfuzz::fail("nine-integer verdict differs from strtoll", line);
   if (held != out_of_range) zumfuzz::fail("held verdict differs from ERANGE", line);
   char flag[24];
@@ -83,12 +103,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   block += '\n';
   zumfuzz::Capture each;
   std::string told_each;
+  zum::FlagCensus census_each;
   long long index = 0;
   for (std::string_view rest = block; !rest.empty(); ++index) {
     const std::size_t nl = rest.find('\n');
     bool line_held = false;
+    zum::FlagForm line_form;
     const bool nine = zum::write_general_polygon_line(rest.substr(0, nl), vert_total, norm_total,
-                                                      each.writer(), line_held);
+                                                      digits, each.writer(), line_held, line_form);
+    census_each.take(line_form, 1 + index);
     if (!nine || line_held)
       told_each +=
           std::to_string(index) + (nine ? "" : " short") + (line_held ? " held" : "") + "\n";
@@ -97,14 +120,28 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (const zum::Vectors vectors : {zum::Vectors::best, zum::Vectors::narrow}) {
     zumfuzz::Capture blocks;
     std::string told;
+    zum::FlagCensus census;
     zum::write_polygon_lines(
-        block, vert_total, norm_total, blocks.writer(),
+        block, vert_total, norm_total, digits, blocks.writer(), census, 1,
         [&](long long i, bool nine, bool line_held) {
           told += std::to_string(i) + (nine ? "" : " short") + (line_held ? " held" : "") + "\n";
         },
         vectors);
     if (blocks.text() != each.text() || told != told_each)
       zumfuzz::fail("a block differs from its lines rewritten one by one", line);
+    if (census_text(census) != census_text(census_each))
+      zumfuzz::fail("a block's flags counted differ from its lines' one by one", line);
   }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  zumfuzz::Bytes bytes(data, size);
+  const auto vert_total = static_cast<zum::count_t>(bytes.take_u64());
+  const auto norm_total = static_cast<zum::count_t>(bytes.take_u64());
+  const std::string_view line = bytes.rest();
+  check_reading(line, vert_total, norm_total, zum::DigitFlags::decimal);
+  check_reading(line, vert_total, norm_total, zum::DigitFlags::hexadecimal);
   return 0;
 }

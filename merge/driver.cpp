@@ -193,6 +193,7 @@ int doit(const Options& options, int argc, char** argv) {
   Run run;
   if (!open_scratch_files(run, spooling)) return 1;
   run.out_base = basename(options.output);
+  run.digit_flags = options.hex_flags ? DigitFlags::hexadecimal : DigitFlags::decimal;
 
   const Notices notices(options.verbose);
   for (int i = 0; i < argc; ++i) {

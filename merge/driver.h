@@ -7,6 +7,7 @@ namespace zum {
 // What the command line asks of a run, parsed by the entry.
 struct Options {
   bool verbose = false;            // -v: the progress notices
+  bool hex_flags = false;          // -x: every polygon flag read in hexadecimal
   std::string output = "out.zum";  // -o: the output name, which the base name is cut from
   bool strict = false;             // -s: a warning makes the status 1, and nothing is replaced
   bool args_unreadable = false;    // an argument file could not be read: a warning of the entry

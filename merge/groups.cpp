@@ -35,6 +35,15 @@ struct GroupMerge {
 }  // namespace
 
 void rewrite_index_line(std::string_view line, count_t poly_total, Writer& out) {
+  // The own group of a first input without polygons, merged again: still the empty range
+  // t-(t-1), where a scan would shift its 0 alone.
+  if (const std::size_t range = first_empty_range(line); range != 0) {
+    write_int(out, poly_total);
+    out.put('-');
+    write_wide(out, static_cast<__int128>(poly_total) - 1);
+    out.write(line.substr(range));
+    return;
+  }
   std::size_t j = shift_polygon_list(line, poly_total, out);
   out.write(line.substr(j));
 }

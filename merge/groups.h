@@ -9,7 +9,8 @@
 
 namespace zum {
 
-// Writes an index line with its polygon list shifted by `poly_total`. No newline is written.
+// Writes an index line with its polygon list shifted by `poly_total`; the empty range "0--1"
+// becomes the empty range poly_total-(poly_total-1). No newline is written.
 void rewrite_index_line(std::string_view line, count_t poly_total, Writer& out);
 
 void merge_groups(ModelReader& grp_in, Run& run, Input& in);

@@ -14,7 +14,7 @@ constexpr const char* banner = "zumcat: concatenates 3-D models into one";
 constexpr const char* version = "Version " ZUMCAT_VERSION;  // the project's, set by CMake
 
 // Every option, in the order of the usage line and the help; zumcat(1) lists the same.
-constexpr zum::OptionText options[] = {
+constexpr zum::OptionText option_texts[] = {
     {"[-h]", "-h: show this message"},
     {"[--version]", "--version: show the version on standard output"},
     {"[-v]", "-v: verbose mode"},
@@ -25,10 +25,10 @@ constexpr zum::OptionText options[] = {
 
 void usage(const char* progname) {
   std::fprintf(stderr, "%s\n%s", version,
-               zum::usage_text(progname, options, "[*.arg...] zumfile [zumfile2...]").c_str());
+               zum::usage_text(progname, option_texts, "[*.arg...] zumfile [zumfile2...]").c_str());
 }
 
-void help() { std::fputs(zum::help_text(options).c_str(), stderr); }
+void help() { std::fputs(zum::help_text(option_texts).c_str(), stderr); }
 
 int run(int argc, char** argv) {
   zum::Args args(argc, argv);
@@ -63,6 +63,8 @@ int run(int argc, char** argv) {
       options.verbose = true;
     } else if (std::strcmp(word, "-s") == 0) {
       options.strict = true;
+    } else if (std::strcmp(word, "-x") == 0) {
+      options.hex_flags = true;
     } else if (std::strcmp(word, "-o") == 0) {
       if (cursor + 1 == args.argc) {
         std::fputs("filename missing\n", stderr);

@@ -3,6 +3,7 @@
 #include <bit>
 #include <cstdint>
 #include <cstring>
+#include <type_traits>
 
 #include "common/host.h"
 #include "model/polygons.h"
@@ -122,6 +123,8 @@ class PlainNumbers {
     x = (x ^ (byte_ones * '0')) << (8 * (8 - length));
     return true;
   }
+  // The same numbers from the first again.
+  PlainNumbers again() const { return PlainNumbers(text_, digits_); }
 
  private:
   const char* text_;
@@ -131,6 +134,23 @@ class PlainNumbers {
 
 // The value of such digits.
 inline count_t plain_value(std::uint64_t x) { return static_cast<count_t>(digits_value(x)); }
+
+// The value of a flag of such digits, in the base `digits` says.
+inline count_t flag_value(std::uint64_t x, DigitFlags digits) {
+  return static_cast<count_t>(digits == DigitFlags::hexadecimal ? hex_digits_value(x)
+                                                                : digits_value(x));
+}
+
+template <DigitFlags digits>
+using Reading = std::integral_constant<DigitFlags, digits>;
+
+// Calls f(reading) with `digits` as a constant, so that the loops of the fast paths do not
+// look at it line by line.
+template <class F>
+inline auto with_reading(DigitFlags digits, F f) {
+  return digits == DigitFlags::hexadecimal ? f(Reading<DigitFlags::hexadecimal>{})
+                                           : f(Reading<DigitFlags::decimal>{});
+}
 
 // The offsets of a line's indices for add_decimal: both below 10^8.
 struct DigitOffsets {
@@ -146,20 +166,53 @@ inline bool digit_offsets(count_t vert_total, count_t norm_total, DigitOffsets& 
   return true;
 }
 
-// Writes the usual polygon line whose numbers are `numbers`, shifted by `offsets`, and returns
-// true; returns false, having written nothing, when it has fewer than nine numbers, one of more
-// than eight digits, or a shifted index of nine digits (the carry out of the eighth).
-inline bool write_plain_fields(PlainNumbers numbers, const DigitOffsets& offsets, Writer& out) {
+// 1 when the first of the numbers is digits from 10 up.
+[[gnu::cold, gnu::noinline]] long long flag_from_10(PlainNumbers numbers) {
+  std::uint64_t x = 0;
+  numbers.next(x);
+  return digits_from_10(x);
+}
+
+// What write_plain_fields does with the flag of a line: in a block, the flags from 10 up are
+// counted at once, so that nothing of the flag waits for the line's end, and taken back from
+// the rare line that goes to the general rules after all.
+struct CountFlagsFrom10 {
+  long long& from_10_flags;
+  void take(std::uint64_t flag) { from_10_flags += digits_from_10(flag); }
+  void take_back(PlainNumbers numbers) { from_10_flags -= flag_from_10(numbers); }
+};
+
+// Alone, the line's flag form is set at once; a path that takes the line after all sets it
+// again.
+struct NoteFlagForm {
+  FlagForm& form;
+  void take(std::uint64_t flag) {
+    form = digits_from_10(flag) ? FlagForm::digits : FlagForm::other;
+  }
+  void take_back(PlainNumbers) {}
+};
+
+// Writes the usual polygon line whose numbers are `numbers`, shifted by `offsets`, hands its
+// flag's digits to flags.take(), and returns true; returns false, having written nothing, when
+// it has fewer than nine numbers, one of more than eight digits, or a shifted index of nine
+// digits (the carry out of the eighth), and then calls flags.take_back(numbers) if it took the
+// flag.
+template <class Flags>
+inline bool write_plain_fields(PlainNumbers numbers, const DigitOffsets& offsets, DigitFlags digits,
+                               Writer& out, Flags flags) {
   std::uint64_t x;
   if (!numbers.next(x)) return false;
-  // The flag of up to 7 hexadecimal digits, eight blanks, eight numbers of up to 8 digits, a
-  // newline: 80 bytes, and every number is stored as 8.
-  char* q = put_hex(out.room(96), plain_value(x));
+  flags.take(x);
+  // The flag of up to 8 hexadecimal digits, eight blanks, eight numbers of up to 8 digits, a
+  // newline: 81 bytes, and every number is stored as 8.
+  char* q = put_hex(out.room(96), flag_value(x, digits));
   for (int k = 1; k < 9; ++k) {
     std::uint64_t decimal;
     if (!numbers.next(x) ||
-        !add_decimal(reverse_bytes(x), k <= 4 ? offsets.vert : offsets.norm, decimal))
+        !add_decimal(reverse_bytes(x), k <= 4 ? offsets.vert : offsets.norm, decimal)) {
+      flags.take_back(numbers.again());
       return false;
+    }
     *q++ = ' ';
     q = put_decimal(q, decimal);
   }
@@ -171,8 +224,8 @@ inline bool write_plain_fields(PlainNumbers numbers, const DigitOffsets& offsets
 // The usual polygon line, found by bit masks: at most 64 bytes of digits and blanks alone, its
 // first nine numbers of at most eight digits. Returns false, having written nothing, for any
 // other line. It runs where host_words holds.
-bool write_plain_polygon_line(std::string_view line, count_t vert_total, count_t norm_total,
-                              Writer& out) {
+inline bool write_plain_polygon_line(std::string_view line, count_t vert_total, count_t norm_total,
+                                     DigitFlags digits, Writer& out, FlagForm& form) {
   const std::size_t n = line.size();
   if (n > 64) return false;
   // A copy with room for an eight-byte read at any byte of the line; zeros are neither digits
@@ -185,12 +238,13 @@ bool write_plain_polygon_line(std::string_view line, count_t vert_total, count_t
   PlainNumbers numbers(text, c.digits);
   DigitOffsets offsets;
   if (digit_offsets(vert_total, norm_total, offsets))
-    return write_plain_fields(numbers, offsets, out);
+    return write_plain_fields(numbers, offsets, digits, out, NoteFlagForm{form});
   count_t field[9];
-  for (count_t& f : field) {
+  for (int k = 0; k < 9; ++k) {
     std::uint64_t x;
     if (!numbers.next(x)) return false;
-    f = plain_value(x);
+    if (k == 0) NoteFlagForm{form}.take(x);
+    field[k] = k == 0 ? flag_value(x, digits) : plain_value(x);
   }
   return write_fields(field, vert_total, norm_total, out);
 }
@@ -198,38 +252,55 @@ bool write_plain_polygon_line(std::string_view line, count_t vert_total, count_t
 // The common polygon line: nine numbers of at most 18 digits whose shifted values fit 64 bits,
 // the flag perhaps in hexadecimal as a merge writes it. Writes it whole and returns true;
 // returns false, having written nothing, for any other line.
-bool write_usual_polygon_line(std::string_view line, count_t vert_total, count_t norm_total,
-                              Writer& out) {
+inline bool write_usual_polygon_line(std::string_view line, count_t vert_total, count_t norm_total,
+                                     DigitFlags digits, Writer& out, FlagForm& form) {
   count_t field[9];
   const char* p = line.data();
   const char* end = p + line.size();
-  // A decimal flag ends at white space; anything else may be a flag in hexadecimal. When it is
-  // not, the decimal reading stands, and the field after it decides.
-  const bool decimal = read_short_int(p, end, field[0]);
-  if (!decimal || (p < end && !is_space(*p))) {
+  FlagForm flag_form = FlagForm::other;
+  if (digits == DigitFlags::hexadecimal) {
+    // Every word of hexadecimal digits is read so; anything else is decimal.
     std::size_t flag_end = 0;
     bool held = false;
-    if (read_hex_flag(line, flag_end, field[0], held)) {
-      if (held) return false;
-      p = line.data() + flag_end;
-    } else if (!decimal) {
-      return false;
+    if (!read_flag(line, flag_end, field[0], held, digits, flag_form) || held) return false;
+    p = line.data() + flag_end;
+  } else {
+    // A decimal flag ends at white space; anything else may be a flag in hexadecimal. When it
+    // is not, the decimal reading stands, and the field after it decides.
+    const bool decimal = read_short_int(p, end, field[0]);
+    if (!decimal || (p < end && !is_space(*p))) {
+      std::size_t flag_end = 0;
+      bool held = false;
+      if (read_hex_flag(line, flag_end, field[0], held)) {
+        if (held) return false;
+        p = line.data() + flag_end;
+        flag_form = FlagForm::letters;
+      } else if (!decimal) {
+        return false;
+      }
+    } else if (field[0] >= 10) {
+      // Digits alone unless a plus sign stands before them.
+      const char* first = line.data();
+      while (is_space(*first)) ++first;
+      if (*first != '+') flag_form = FlagForm::digits;
     }
   }
   for (int k = 1; k < 9; ++k)
     if (!read_short_int(p, end, field[k])) return false;
-  return write_fields(field, vert_total, norm_total, out);
+  if (!write_fields(field, vert_total, norm_total, out)) return false;
+  form = flag_form;
+  return true;
 }
 
 // The general rules: the fields read one by one as read_int reads them, every sum made wide.
 // Inline in write_polygon_line too, where the compiler then keeps the writer in a register
 // across the fast paths.
 inline bool write_general_line(std::string_view line, count_t vert_total, count_t norm_total,
-                               Writer& out, bool& held) {
+                               DigitFlags digits, Writer& out, bool& held, FlagForm& form) {
   // flag, four vertex indices, four normal indices
   count_t field[9] = {};
   std::size_t pos = 0;
-  int got = read_polygon_fields(line, pos, field, held);
+  int got = read_polygon_fields(line, pos, field, held, digits, form);
   write_hex(out, field[0]);
   for (int k = 1; k < 9; ++k) {
     out.put(' ');
@@ -239,15 +310,33 @@ inline bool write_general_line(std::string_view line, count_t vert_total, count_
   return got == 9;
 }
 
+// The index of the first of the whole lines of `block` whose flag is digits from 10 up, by the
+// general rules (the block's line count when none is).
+[[gnu::cold]] long long first_flag_from_10(std::string_view block) {
+  long long index = 0;
+  for (; !block.empty(); ++index) {
+    const std::size_t nl = block.find('\n');
+    if (flag_form(block.substr(0, nl)) == FlagForm::digits) break;
+    block.remove_prefix(nl + 1);
+  }
+  return index;
+}
+
 // The lines of a block, from the first, that `write_line` rewrites: the 64 bytes at each are
-// classified by `classify`, the line must end among them, and write_line(text, digits)
-// rewrites the line at `text` whose digits `digits` marks, or returns false to stop before it.
+// classified by `classify`, the line must end among them, and write_line(text, digits,
+// from_10_flags) rewrites the line at `text` whose digits `digits` marks, adding 1 to
+// from_10_flags when its flag is digits from 10 up, or returns false to stop before it. Their flags
+// go to `flags`, the first line being line `first_line`.
 template <class Classify, class WriteLine>
 [[gnu::always_inline]] inline std::size_t plain_lines(std::string_view block, long long& lines,
+                                                      FlagCensus& flags, long long first_line,
                                                       Classify classify, WriteLine write_line) {
   const char* const begin = block.data();
   const char* const end = begin + block.size();
   const char* p = begin;
+  // Such lines hold no letter, and their flags from 10 up are only counted here: most files
+  // hold many. The line of the first is looked for afterwards, once in a file.
+  long long from_10_flags = 0;
   // A line is looked at 64 bytes at a time and its numbers 8 bytes at a time, wherever they
   // lie; the zeros of a copy near the block's end are neither digits nor blanks.
   Bytes64 window;
@@ -258,9 +347,14 @@ template <class Classify, class WriteLine>
     if (other == 0) break;  // no end within 64 bytes
     const int n = std::countr_zero(other);
     if (text[n] != '\n') break;  // a sign, a tab, a letter: the general rules
-    if (!write_line(text, c.digits & ((std::uint64_t{1} << n) - 1))) break;
+    if (!write_line(text, c.digits & ((std::uint64_t{1} << n) - 1), from_10_flags)) break;
     p += n + 1;
     ++lines;
+  }
+  if (from_10_flags != 0) {
+    if (flags.digits == 0)
+      flags.first_line = first_line + first_flag_from_10(block.substr(0, p - begin));
+    flags.digits += from_10_flags;
   }
   return static_cast<std::size_t>(p - begin);
 }
@@ -309,11 +403,13 @@ struct WideClasses {
 // write_plain_fields with 64-byte vectors: the eight indices of a line are gathered into the
 // eight 64-bit lanes of one vector, right-aligned as the words of write_plain_fields, and
 // added, carried and measured there all at once.
+template <DigitFlags reading>
 struct WideLine {
   const DigitOffsets& offsets;
   Writer& out;
 
-  ZUM_AVX512_TARGET bool operator()(const char* text, std::uint64_t digits) const {
+  ZUM_AVX512_TARGET bool operator()(const char* text, std::uint64_t digits,
+                                    long long& from_10_flags) const {
     const std::uint64_t ends = digits & ~(digits >> 1);
     if (std::popcount(ends) < 9) return false;
     std::uint64_t long_runs = digits & (digits >> 1);  // where two digits begin, then four, eight
@@ -361,7 +457,8 @@ struct WideLine {
     // How many digits each lane holds, a byte each.
     const std::uint64_t widths = static_cast<std::uint64_t>(_mm_cvtsi128_si64(
         _mm512_cvtepi64_epi8(_mm512_sub_epi64(_mm512_set1_epi64(8), _mm512_srli_epi64(zeros, 3)))));
-    char* q = put_hex(out.room(96), plain_value(flag));
+    from_10_flags += digits_from_10(flag);
+    char* q = put_hex(out.room(96), flag_value(flag, reading));
     for (int k = 0; k < 8; ++k) {
       *q = ' ';
       std::memcpy(q + 1, numbers + 8 * k, 8);
@@ -374,10 +471,13 @@ struct WideLine {
 };
 
 // The loop of write_plain_polygon_lines with 64-byte vectors.
-ZUM_AVX512_TARGET
-std::size_t write_plain_lines_avx512(std::string_view block, const DigitOffsets& offsets,
-                                     Writer& out, long long& lines) {
-  return plain_lines(block, lines, WideClasses{}, WideLine{offsets, out});
+template <DigitFlags reading>
+ZUM_AVX512_TARGET std::size_t write_plain_lines_avx512(std::string_view block,
+                                                       const DigitOffsets& offsets, Writer& out,
+                                                       long long& lines, FlagCensus& flags,
+                                                       long long first_line) {
+  return plain_lines(block, lines, flags, first_line, WideClasses{},
+                     WideLine<reading>{offsets, out});
 }
 #if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC diagnostic pop
@@ -387,35 +487,41 @@ std::size_t write_plain_lines_avx512(std::string_view block, const DigitOffsets&
 }  // namespace
 
 std::size_t write_plain_polygon_lines(std::string_view block, count_t vert_total,
-                                      count_t norm_total, Writer& out, long long& lines,
+                                      count_t norm_total, DigitFlags digits, Writer& out,
+                                      long long& lines, FlagCensus& flags, long long first_line,
                                       Vectors vectors) {
   lines = 0;
   DigitOffsets offsets;
   if (!host_words || !digit_offsets(vert_total, norm_total, offsets)) return 0;
+  return with_reading(digits, [&](auto reading) {
 #if defined(ZUM_AVX512)
-  if (vectors == Vectors::best && avx512_available())
-    return write_plain_lines_avx512(block, offsets, out, lines);
+    if (vectors == Vectors::best && avx512_available())
+      return write_plain_lines_avx512<decltype(reading)::value>(block, offsets, out, lines, flags,
+                                                                first_line);
 #else
-  (void)vectors;
+    (void)vectors;
 #endif
-  return plain_lines(block, lines, classify, [&](const char* text, std::uint64_t digits) {
-    return write_plain_fields(PlainNumbers(text, digits), offsets, out);
+    return plain_lines(block, lines, flags, first_line, classify,
+                       [&](const char* text, std::uint64_t mask, long long& from_10_flags) {
+                         return write_plain_fields(PlainNumbers(text, mask), offsets, reading, out,
+                                                   CountFlagsFrom10{from_10_flags});
+                       });
   });
 }
 
 bool write_general_polygon_line(std::string_view line, count_t vert_total, count_t norm_total,
-                                Writer& out, bool& held) {
-  return write_general_line(line, vert_total, norm_total, out, held);
+                                DigitFlags digits, Writer& out, bool& held, FlagForm& form) {
+  return write_general_line(line, vert_total, norm_total, digits, out, held, form);
 }
 
-bool write_polygon_line(std::string_view line, count_t vert_total, count_t norm_total, Writer& out,
-                        bool& held) {
+bool write_polygon_line(std::string_view line, count_t vert_total, count_t norm_total,
+                        DigitFlags digits, Writer& out, bool& held, FlagForm& form) {
   // Neither fast path takes a number that could be past the range.
   if constexpr (host_words) {
-    if (write_plain_polygon_line(line, vert_total, norm_total, out)) return true;
+    if (write_plain_polygon_line(line, vert_total, norm_total, digits, out, form)) return true;
   }
-  if (write_usual_polygon_line(line, vert_total, norm_total, out)) return true;
-  return write_general_line(line, vert_total, norm_total, out, held);
+  if (write_usual_polygon_line(line, vert_total, norm_total, digits, out, form)) return true;
+  return write_general_line(line, vert_total, norm_total, digits, out, held, form);
 }
 
 }  // namespace zum

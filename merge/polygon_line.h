@@ -7,48 +7,57 @@
 #include "common/host.h"
 #include "common/writer.h"
 #include "model/numbers.h"
+#include "model/polygons.h"
 
 namespace zum {
 
 // Writes the polygon line `line` with its vertex and normal indices shifted and its flag in
-// hexadecimal, ended by a newline. False when the line did not yield nine integers: the
-// fields not read are written as 0. Sets `held` when a field was held at its limit; the shifted
-// indices themselves are exact, however far past the range. Takes a fast path where one fits
+// hexadecimal, ended by a newline; a flag of digits alone is read in the base `digits` says.
+// False when the line did not yield nine integers: the fields not read are written as 0. Sets
+// `held` when a field was held at its limit; the shifted indices themselves are exact, however
+// far past the range. `form` gets the form of the line's flag. Takes a fast path where one fits
 // the line.
-bool write_polygon_line(std::string_view line, count_t vert_total, count_t norm_total, Writer& out,
-                        bool& held);
+bool write_polygon_line(std::string_view line, count_t vert_total, count_t norm_total,
+                        DigitFlags digits, Writer& out, bool& held, FlagForm& form);
 
 // write_polygon_line by the general rules alone: the fields read one by one as the C library's
 // conversion reads them, every sum exact however wide. The fast paths are tested against it.
 bool write_general_polygon_line(std::string_view line, count_t vert_total, count_t norm_total,
-                                Writer& out, bool& held);
+                                DigitFlags digits, Writer& out, bool& held, FlagForm& form);
 
 // Rewrites the usual polygon lines at the start of `block`, whole lines each ended by a newline,
 // as write_polygon_line does, and returns how many bytes of the block they take; `lines` gets
-// how many lines. Stops before the first line it does not take.
+// how many lines. Stops before the first line it does not take. The flags of the lines go to
+// `flags`, the block's first line being line `first_line`.
 // With Vectors::narrow it uses no vectors wider than 16 bytes, the code every x86-64
 // processor runs, even where wider ones would be used: the two are tested against each other.
 std::size_t write_plain_polygon_lines(std::string_view block, count_t vert_total,
-                                      count_t norm_total, Writer& out, long long& lines,
+                                      count_t norm_total, DigitFlags digits, Writer& out,
+                                      long long& lines, FlagCensus& flags, long long first_line,
                                       Vectors vectors = Vectors::best);
 
 // Rewrites every line of `block`, whole lines each ended by a newline, as write_polygon_line
-// does: the usual ones in one loop, the others one by one. For each line that did not yield
+// does: the usual ones in one loop, the others one by one. The flags of the lines go to
+// `flags`, the block's first line being line `first_line`. For each line that did not yield
 // nine integers, or held a number at its limit, calls tell(index, nine, held), `index` counting
 // the block's lines from 0.
 template <class Tell>
 void write_polygon_lines(std::string_view block, count_t vert_total, count_t norm_total,
-                         Writer& out, Tell tell, Vectors vectors = Vectors::best) {
+                         DigitFlags digits, Writer& out, FlagCensus& flags, long long first_line,
+                         Tell tell, Vectors vectors = Vectors::best) {
   long long index = 0;
   for (;;) {
     long long lines = 0;
-    block.remove_prefix(
-        write_plain_polygon_lines(block, vert_total, norm_total, out, lines, vectors));
+    block.remove_prefix(write_plain_polygon_lines(block, vert_total, norm_total, digits, out, lines,
+                                                  flags, first_line + index, vectors));
     index += lines;
     if (block.empty()) return;
     const std::size_t nl = block.find('\n');
     bool held = false;
-    const bool nine = write_polygon_line(block.substr(0, nl), vert_total, norm_total, out, held);
+    FlagForm form;
+    const bool nine =
+        write_polygon_line(block.substr(0, nl), vert_total, norm_total, digits, out, held, form);
+    flags.take(form, first_line + index);
     if (!nine || held) tell(index, nine, held);
     ++index;
     block.remove_prefix(nl + 1);

@@ -15,6 +15,7 @@ namespace {
 struct PolygonMerge {
   Run& run;
   Input& in;
+  FlagCensus flags;
 
   void count_line(std::string_view, const PolygonCounts& c, const ModelReader& ply_in) {
     in.nvert = c.nvert;
@@ -41,14 +42,16 @@ struct PolygonMerge {
   }
   void polygon(std::string_view line, const ModelReader& ply_in) {
     bool held = false;
-    const bool nine =
-        write_polygon_line(line, run.vert_total, run.norm_total, run.poly_tmp.out(), held);
+    FlagForm form;
+    const bool nine = write_polygon_line(line, run.vert_total, run.norm_total, run.digit_flags,
+                                         run.poly_tmp.out(), held, form);
+    flags.take(form, ply_in.line_number());
     tell(ply_in.name(), ply_in.line_number(), nine, held);
   }
   void polygons(std::string_view block, long long count, const ModelReader& ply_in) {
     const long long first = ply_in.line_number() - count + 1;
-    write_polygon_lines(block, run.vert_total, run.norm_total, run.poly_tmp.out(),
-                        [&](long long index, bool nine, bool held) {
+    write_polygon_lines(block, run.vert_total, run.norm_total, run.digit_flags, run.poly_tmp.out(),
+                        flags, first, [&](long long index, bool nine, bool held) {
                           tell(ply_in.name(), first + index, nine, held);
                         });
   }
@@ -68,8 +71,20 @@ struct PolygonMerge {
 }  // namespace
 
 void merge_polygons(ModelReader& ply_in, Run& run, Input& in) {
-  PolygonMerge merge{run, in};
+  PolygonMerge merge{run, in, {}};
   read_polygon_file(ply_in, merge);
+  // Read in decimal, the flags of digits alone of a file that a merge wrote may not be what
+  // that merge meant: said once, at the first of them.
+  const FlagCensus& flags = merge.flags;
+  if (run.digit_flags == DigitFlags::decimal && flags.ambiguous()) {
+    const bool one = flags.digits == 1;
+    report({ply_in.name(), ":", std::to_string(flags.first_line), ": ",
+            std::to_string(flags.digits), one ? " flag" : " flags",
+            " of digits alone from 10 up, in a file that also holds flags with letters, read in "
+            "decimal; -x reads ",
+            one ? "it" : "them", " in hexadecimal"});
+    run.warned = true;
+  }
 }
 
 bool write_polygon_file(Run& run, Writer& ply_out) {

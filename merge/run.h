@@ -7,6 +7,7 @@
 #include "merge/scratch.h"
 #include "model/lines.h"
 #include "model/numbers.h"
+#include "model/polygons.h"
 
 namespace zum {
 
@@ -18,8 +19,9 @@ struct Run {
   count_t tex_lines = 0;  // texture names in tex_tmp, one a line
   tmp_stream vert_tmp, norm_tmp, poly_tmp, mat_tmp, grp_tmp, tex_tmp;
   std::string out_base;
-  bool read_failed = false;  // an input could not be read to its end
-  bool warned = false;       // a message was written that leaves the status at 0 (-s makes it 1)
+  DigitFlags digit_flags = DigitFlags::decimal;  // -x: every flag read in hexadecimal
+  bool read_failed = false;                      // an input could not be read to its end
+  bool warned = false;  // a message was written that leaves the status at 0 (-s makes it 1)
   // Every model file read, by name and identity: an output that is one of them is told.
   struct ReadFile {
     FileId id;

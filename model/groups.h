@@ -21,6 +21,24 @@ GroupHeader scan_group_header(std::string_view header);
 // scanning back from the end; 0 when the header has no such number standing apart.
 count_t index_line_count(std::string_view header);
 
+// The index line that a merge writes for the own group of a first input without polygons begins
+// with the empty range "0--1", which the polygon-list scanner takes for the list "0-" followed
+// by the text "-1". Returns how many bytes of `line` that range takes, with white space before
+// it and leading zeros of its 0 (which the scanner drops, so that a shift by 0 gives "0--1"),
+// when it ends the line or white space follows it; 0 for any other line.
+inline std::size_t first_empty_range(std::string_view line) {
+  const std::size_t n = line.size();
+  if (n == 0 || line[0] > '0') return 0;  // most index lines, at their first byte
+  std::size_t i = 0;
+  while (i < n && is_space(line[i])) ++i;
+  if (i == n || line[i] != '0') return 0;
+  do ++i;
+  while (i < n && line[i] == '0');
+  if (n - i < 3 || line[i] != '-' || line[i + 1] != '-' || line[i + 2] != '1') return 0;
+  i += 3;
+  return i == n || is_space(line[i]) ? i : 0;
+}
+
 // What read_group_file found.
 struct GroupFileLines {
   bool count_read = false;  // the file had a count line

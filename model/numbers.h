@@ -89,6 +89,16 @@ inline std::uint64_t digits_value(std::uint64_t x) {
   return (x * 10000 + (x >> 32)) & 0xFFFFFFFFULL;
 }
 
+// The value of such digits read in hexadecimal, as a merge writes a flag: "10" is sixteen.
+inline std::uint64_t hex_digits_value(std::uint64_t x) {
+  x = (x * 16 + (x >> 8)) & 0x00FF00FF00FF00FFULL;
+  x = (x * 256 + (x >> 16)) & 0x0000FFFF0000FFFFULL;
+  return (x * 65536 + (x >> 32)) & 0xFFFFFFFFULL;
+}
+
+// Whether such digits are 10 or more: a digit other than the last is not 0.
+inline bool digits_from_10(std::uint64_t x) { return (x << 8) != 0; }
+
 // The word that add_decimal adds for `offset`, from 0 to 10^8 - 1.
 inline std::uint64_t decimal_addend(count_t offset) {
   return reverse_bytes(eight_digits(static_cast<std::uint64_t>(offset))) + byte_ones * 246;

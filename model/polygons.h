@@ -14,17 +14,57 @@ namespace zum {
 int read_polygon_counts(std::string_view line, count_t& nvert, count_t& nnorm, count_t& npoly,
                         bool& held);
 
+// How a flag of digits alone (ended by white space) is read: in decimal, as in a model that no
+// merge wrote, or in hexadecimal, the form in which a merge writes every flag.
+enum class DigitFlags : unsigned char { decimal, hexadecimal };
+
+// The first field of a polygon line, as far as the base it is read in goes.
+enum class FlagForm : unsigned char {
+  other,    // read the same in either base: a digit, a signed number, no number at all
+  letters,  // hexadecimal digits with a letter a-f, ended by white space: a merge wrote it
+  digits,   // digits alone from 10 up, ended by white space: a decimal flag, or one that a
+            // merge wrote in hexadecimal (sixteen as "10")
+};
+
 // The flag at `pos` (after white space) when it is a word of hexadecimal digits holding at
 // least one letter a-f (either case), ended by white space, as the merge writes flags from 10
 // up: a 64-bit pattern, so that "ffffffffffffffff" is -1; past 16 digits it is held at all ones
 // and `held` is set. False, with `pos` unchanged, for any other first field.
 bool read_hex_flag(std::string_view line, std::size_t& pos, count_t& value, bool& held);
 
+// Reads the flag at `pos` (after white space): a word with a letter as read_hex_flag reads it,
+// a word of digits alone the same way with DigitFlags::hexadecimal, anything else in decimal
+// as read_int reads it. `form` gets the field's form, whether it is read or not.
+bool read_flag(std::string_view line, std::size_t& pos, count_t& value, bool& held,
+               DigitFlags digits, FlagForm& form);
+
+// The form of the first field of `line`.
+FlagForm flag_form(std::string_view line);
+
 // Reads the fields of a polygon line (flag, four vertex indices, four normal indices) from
-// `pos`, as far as they go. The indices, and a flag of digits, are decimal; a flag with a
-// letter is read by read_hex_flag. Returns how many fields were read; `pos` ends after the last
-// one. Sets `held` when a field was past the 64-bit range.
-int read_polygon_fields(std::string_view line, std::size_t& pos, count_t (&field)[9], bool& held);
+// `pos`, as far as they go. The indices are decimal; the flag is read by read_flag. Returns how
+// many fields were read; `pos` ends after the last one. Sets `held` when a field was past the
+// 64-bit range.
+int read_polygon_fields(std::string_view line, std::size_t& pos, count_t (&field)[9], bool& held,
+                        DigitFlags digits, FlagForm& form);
+
+// The flags of a polygon file that tell whether a merge wrote it: a flag with a letter says it
+// did, and then a flag of digits alone from 10 up may be hexadecimal as well as decimal.
+struct FlagCensus {
+  bool letters = false;      // a flag with a letter
+  long long digits = 0;      // flags of digits alone from 10 up
+  long long first_line = 0;  // the line of the first of them, once there is one
+
+  void take(FlagForm form, long long line) {
+    if (form == FlagForm::letters) {
+      letters = true;
+    } else if (form == FlagForm::digits && digits++ == 0) {
+      first_line = line;
+    }
+  }
+  // Both kinds met: the file's flags of digits alone can't be told decimal or hexadecimal.
+  bool ambiguous() const { return letters && digits != 0; }
+};
 
 // The declared counts, as the counts line gives them; those it doesn't give are 0.
 struct PolygonCounts {

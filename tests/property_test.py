@@ -7,10 +7,12 @@ Each run makes one to five random valid models (every declared count equals the 
 every index points inside its list) and merges them. The four outputs must hold every record of
 every input exactly once, in input order, with exactly the shifted indices, each input's own
 group after its groups, and headers that sum the declared counts; merged again alone, the merged
-model must come back unchanged but for flags written as digits alone. With --zumcheck, the validator
-must accept every input made consistent (most are; the others use what the merge carries over but
-the validator reports) and every merge of consistent inputs alone. The models are seeded: a failure names the run that
-reproduces it.
+model must come back unchanged but for flags written as digits alone (told where flags with
+letters stand beside them), and with -x unchanged. With --zumcheck, the validator must accept
+every input made consistent (most are; the others use what the merge carries over but the
+validator reports) and every merge of consistent inputs alone, but for the same flags of digits
+alone beside flags with letters, reported once. The models are seeded: a failure names the run
+that reproduces it.
 """
 import argparse
 import os
@@ -249,26 +251,59 @@ def first_difference(got, expected):
     return f"expected {len(expected_lines)} lines, got {len(got_lines)}"
 
 
+def ambiguous_flags(ply):
+    """For a merged polygon file that holds both flags with letters and flags of digits alone
+    from 10 up: how many of the latter, and the line of the first; else None."""
+    lines = ply.split("\n")
+    at = lines.index("# Polygon") + 1
+    letters, digits = False, []
+    for k in range(at, len(lines) - 1):
+        flag = lines[k].split(" ", 1)[0]
+        if not flag.isdigit():
+            letters = True
+        elif int(flag) >= 10:
+            digits.append(k + 1)
+    return (len(digits), digits[0]) if letters and digits else None
+
+
+def flags_text(ambiguous):
+    """The words of both tools' report on such a file, and the pronoun for its flags."""
+    count, _ = ambiguous
+    return (f"{count} flag{'' if count == 1 else 's'} of digits alone from 10 up, in a file that"
+            " also holds flags with letters", "it" if count == 1 else "them")
+
+
 def merge_again(zumcat, workdir, env, out):
     """The merged model merged alone: its polygon file comes back unchanged, but for flags that
     the merge wrote as digits alone from 10 up, which are read in decimal (16, written 10, comes
-    back as a); no message."""
-    proc = subprocess.run(EMULATOR + [zumcat, "-o", "again", out + ".zum"], cwd=workdir, env=env,
-                          capture_output=True, stdin=subprocess.DEVNULL, timeout=60)
+    back as a), with a notice where flags with letters stand beside them; with -x unchanged, and
+    no message."""
     problems = []
-    if proc.returncode != 0 or proc.stderr.count(b"\n") != 1:
-        problems.append(f"merged again: status {proc.returncode}, {proc.stderr!r}")
     with open(os.path.join(workdir, out + ".ply"), newline="") as f:
-        lines = f.read().split("\n")
+        merged = f.read()
+    ambiguous = ambiguous_flags(merged)
+    notice = b""
+    if ambiguous:
+        words, them = flags_text(ambiguous)
+        notice = (f"{out}.ply:{ambiguous[1]}: {words}, read in decimal; -x reads {them} in "
+                  "hexadecimal\n").encode()
+    lines = merged.split("\n")
     at = lines.index("# Polygon") + 1
     for k in range(at, len(lines) - 1):
         flag, rest = lines[k].split(" ", 1)
         if flag.isdigit() and int(flag) >= 10:
             lines[k] = format(int(flag), "x") + " " + rest
-    with open(os.path.join(workdir, "again.ply"), newline="") as f:
-        got = f.read()
-    if got != "\n".join(lines):
-        problems.append(f"again.ply: {first_difference(got, chr(10).join(lines))}")
+    for options, expected, messages in [([], "\n".join(lines), notice), (["-x"], merged, b"")]:
+        proc = subprocess.run(EMULATOR + [zumcat] + options + ["-o", "again", out + ".zum"],
+                              cwd=workdir, env=env, capture_output=True,
+                              stdin=subprocess.DEVNULL, timeout=60)
+        said = " ".join(options + ["merged again"])
+        if proc.returncode != 0 or proc.stderr.split(b"\n", 1)[1] != messages:
+            problems.append(f"{said}: status {proc.returncode}, {proc.stderr!r}")
+        with open(os.path.join(workdir, "again.ply"), newline="") as f:
+            got = f.read()
+        if got != expected:
+            problems.append(f"{said}: again.ply: {first_difference(got, expected)}")
     return problems
 
 
@@ -332,9 +367,18 @@ def one_run(zumcat, zumcheck, rng, root, run):
                 problems.append(f"zumcheck {m.base}.zum: status {result.returncode}: "
                                 f"{(result.stdout + result.stderr)[-1500:]}")
         if all(m.consistent for m in models) and not problems:
+            # ... but for its flags of digits alone, when flags with letters stand beside them:
+            # the merged model is then read as it was meant only with -x.
             checked = True
             result = check(out + ".zum")
-            if result.returncode != 0:
+            with open(os.path.join(workdir, out + ".ply"), newline="") as f:
+                ambiguous = ambiguous_flags(f.read())
+            expected = (0, "")
+            if ambiguous:
+                words, them = flags_text(ambiguous)
+                expected = (1, f"{out}.ply:{ambiguous[1]}: {words}: the merge reads {them} in "
+                               "decimal, with -x in hexadecimal\n")
+            if (result.returncode, result.stdout + result.stderr) != expected:
                 problems.append(f"zumcheck {out}.zum: status {result.returncode}: "
                                 f"{(result.stdout + result.stderr)[-1500:]}")
     return problems, workdir, len(models), checked

@@ -72,6 +72,24 @@ def main():
                     open(os.path.join(crlf, "merged." + ext), "rb") as crlf_merged:
                 if lf.read() != crlf_merged.read():
                     failures.append(f"merged.{ext} of the CR-LF examples differs from the LF one")
+        # A model without polygons merged first, and that merge merged again after the pyramid:
+        # its own group's empty range 0--1 moves with the polygons before it, still empty.
+        for name, text in [("empty.zum", "PLY=empty.ply\nMAT=empty.mat\nGRP=empty.grp\nNTEX=0\n"),
+                           ("empty.ply", "1 1 0\n0 0 0\n0 0 1\n"), ("empty.mat", "0\n"),
+                           ("empty.grp", "0\n")]:
+            with open(os.path.join(work, name), "w") as f:
+                f.write(text)
+        for args in (["-o", "first", "empty", "cube"], ["-o", "again", "pyramid", "first"]):
+            status, _, err = run(zumcat, *args)
+            if status != 0 or err.count("\n") != 1:
+                failures.append(f"zumcat {' '.join(args)}: {status}, {err}")
+        with open(os.path.join(work, "pyramid.ply")) as f:
+            pyramid = int(next(line for line in f if line[0].isdigit()).split()[2])
+        with open(os.path.join(work, "again.grp")) as f:
+            if f"empty 1 0\n{pyramid}-{pyramid - 1}\n" not in f.read():
+                failures.append("again.grp: the empty range did not move as one")
+        expect("a merge holding the empty range 0--1, merged again", run(zumcheck, "first", "again"),
+               0)
 
         # A polygon line lost from the pyramid.
         with open(os.path.join(work, "pyramid.ply")) as f:

@@ -24,7 +24,7 @@ const std::vector<std::pair<std::string, std::string>> kGood = {
     {"a.ply",
      "@PLY940102\n# Number of Items\n4 2 3\n# Vertex\n0 0 0\n1 0 0\n1 1 0\n0 1 0\n"
      "# Normal\n0 0 1\n0 0 -1\n# Polygon\n0 0 1 2 3 0 0 0 0\n"
-     "c 3 2 1 0 1 1 1 1\n12 0 1 2 2 0 0 0 0\n"},
+     "c 3 2 1 0 1 1 1 1\n7 0 1 2 2 0 0 0 0\n"},
     {"a.mat", "@MAT940801\n3\n0 0 A K 1 2 3\n1 0 A T 1 0 0 64 64\n2 0 A D 0 5 5\n"},
     {"a.grp", "@GRP940102\n2\ntop 1 1\n0\nrest 2 2\n1-1\n2\n"},
 };
@@ -161,7 +161,33 @@ const Case kCases[] = {
      "a.ply:12: polygon line does not hold nine integers\n"
      "a.ply:13: polygon line does not hold nine integers\n"
      "a.ply:14: polygon line does not hold nine integers\n"
-     "a.ply:15: polygon line does not hold nine integers\n"},
+     "a.ply:15: polygon line does not hold nine integers\n"
+     "a.ply:11: 1 flag of digits alone from 10 up, in a file that also holds flags with letters: "
+     "the merge reads it in decimal, with -x in hexadecimal\n"},
+    // Beside flags with letters, which say that a merge wrote the file, digits alone from 10 up
+    // may be that merge's hexadecimal: reported once, at the first, with their number.
+    {"flags_of_digits_alone_beside_flags_with_letters",
+     {{"a.ply",
+       "4 2 7\n0 0 0\n1 0 0\n1 1 0\n0 1 0\n0 0 1\n0 0 -1\n"
+       "9 0 1 2 3 0 0 0 0\n"      // a digit reads the same either way
+       "+12 0 1 2 3 0 0 0 0\n"    // a sign: decimal
+       "16 0 1 2 3 0 0 0 0\n"     // the first
+       "ff 0 1 2 3 0 0 0 0\n"     // written by a merge
+       "0010\t0 1 2 3 0 0 0 0\n"  // leading zeros, any white space after it
+       "255 0 1 2 3 0 0 0 0\n"
+       "7 0 1 2 3 0 0 0 0\n"
+       "20 0 1 2 3 0 0 0 0\n"},  // past the declared polygons: not read by the merge
+      {"a.mat", "0\n"},
+      {"a.grp", "0\n"}},
+     "a.ply:10: 3 flags of digits alone from 10 up, in a file that also holds flags with letters: "
+     "the merge reads them in decimal, with -x in hexadecimal\n"
+     "a.ply:1: declares 7 polygons, but the file holds 8\n"},
+    {"flags_of_digits_alone_without_letters_are_decimal",
+     {{"a.ply",
+       "4 2 3\n0 0 0\n1 0 0\n1 1 0\n0 1 0\n0 0 1\n0 0 -1\n"
+       "16 0 1 2 3 0 0 0 0\n255 0 1 2 3 0 0 0 0\n10 0 1 2 3 0 0 0 0\n"}},
+     "",
+     Verdict::consistent},
     {"numbers_past_the_64_bit_range_in_the_polygon_file",
      {{"a.ply",
        "4 2 99999999999999999999\n0 0 0\n1 0 0\n1 1 0\n0 1 0\n0 0 1\n0 0 -1\n"
@@ -176,6 +202,8 @@ const Case kCases[] = {
      "a.ply:9: vertex index 9223372036854775807 outside the vertex list (4 vertices)\n"
      "a.ply:9: normal index -9223372036854775808 outside the normal list (2 normals)\n"
      "a.ply:10: number past the 64-bit range; the merge holds it at its limit\n"
+     "a.ply:11: 1 flag of digits alone from 10 up, in a file that also holds flags with letters: "
+     "the merge reads it in decimal, with -x in hexadecimal\n"
      "a.ply:1: declares 9223372036854775807 polygons, but the file holds 4\n"},
     {"numbers_past_the_64_bit_range_in_counts_and_ntex",
      {{"a.zum",

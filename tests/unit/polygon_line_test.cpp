@@ -22,22 +22,42 @@ using testing::Capture;
 constexpr count_t kMax = std::numeric_limits<count_t>::max();
 constexpr count_t kMin = std::numeric_limits<count_t>::min();
 
-// What `rewrite` writes for the line, then whether it read nine integers, and whether one was
-// held at its limit.
-std::string Rewritten(bool (*rewrite)(std::string_view, count_t, count_t, Writer&, bool&),
-                      std::string_view line, count_t vert_total, count_t norm_total) {
+constexpr DigitFlags kDecimal = DigitFlags::decimal;
+constexpr DigitFlags kHexadecimal = DigitFlags::hexadecimal;
+constexpr DigitFlags kBothReadings[] = {kDecimal, kHexadecimal};
+
+const char* FormName(FlagForm form) {
+  switch (form) {
+    case FlagForm::letters:
+      return " letters";
+    case FlagForm::digits:
+      return " digits";
+    default:
+      return "";
+  }
+}
+
+using Rewrite = bool (*)(std::string_view, count_t, count_t, DigitFlags, Writer&, bool&, FlagForm&);
+
+// What `rewrite` writes for the line, then whether it read nine integers, whether one was held
+// at its limit, and the form of its flag.
+std::string Rewritten(Rewrite rewrite, std::string_view line, count_t vert_total,
+                      count_t norm_total, DigitFlags digits) {
   Capture c;
   bool held = false;
-  const bool complete = rewrite(line, vert_total, norm_total, c.out, held);
-  return c.text() + (complete ? "complete" : "short") + (held ? " held" : "");
+  FlagForm form = FlagForm::other;
+  const bool complete = rewrite(line, vert_total, norm_total, digits, c.out, held, form);
+  return c.text() + (complete ? "complete" : "short") + (held ? " held" : "") + FormName(form);
 }
 
-std::string GeneralPolygonLine(std::string_view line, count_t vert_total, count_t norm_total) {
-  return Rewritten(write_general_polygon_line, line, vert_total, norm_total);
+std::string GeneralPolygonLine(std::string_view line, count_t vert_total, count_t norm_total,
+                               DigitFlags digits = kDecimal) {
+  return Rewritten(write_general_polygon_line, line, vert_total, norm_total, digits);
 }
 
-std::string PolygonLine(std::string_view line, count_t vert_total, count_t norm_total) {
-  return Rewritten(write_polygon_line, line, vert_total, norm_total);
+std::string PolygonLine(std::string_view line, count_t vert_total, count_t norm_total,
+                        DigitFlags digits = kDecimal) {
+  return Rewritten(write_polygon_line, line, vert_total, norm_total, digits);
 }
 
 TEST(PolygonLine, ShiftsIndicesAndWritesTheFlagInHexadecimal) {
@@ -78,18 +98,89 @@ TEST(PolygonLine, ShiftsIndicesAndWritesTheFlagInHexadecimal) {
   for (const auto& row : rows) {
     Capture c;
     bool held = false;
-    EXPECT_EQ(write_polygon_line(row.in, row.vert_total, row.norm_total, c.out, held), row.whole)
+    FlagForm form;
+    EXPECT_EQ(
+        write_polygon_line(row.in, row.vert_total, row.norm_total, kDecimal, c.out, held, form),
+        row.whole)
         << row.in;
     EXPECT_EQ(c.text(), row.out) << row.in;
     EXPECT_EQ(held, row.held) << row.in;
   }
 }
 
+// With -x every word of hexadecimal digits ended by white space is a flag in hexadecimal, digits
+// alone too: a merged model's flags come back as they were written.
+TEST(PolygonLine, HexadecimalReadingTakesDigitsAloneAsAMergeWroteThem) {
+  const struct {
+    const char* in;
+    const char* out;
+    bool whole;
+    bool held = false;
+  } rows[] = {
+      {"10 0 1 2 3 0 1 2 3", "10 8 9 10 11 6 7 8 9\n", true},
+      {"0010 0 0 0 0 0 0 0 0", "10 8 8 8 8 6 6 6 6\n", true},
+      {"9 0 0 0 0 0 0 0 0", "9 8 8 8 8 6 6 6 6\n", true},
+      {"12345678\t0 0 0 0 0 0 0 0", "12345678 8 8 8 8 6 6 6 6\n", true},
+      {"1000000000000000 0 0 0 0 0 0 0 0", "1000000000000000 8 8 8 8 6 6 6 6\n", true},
+      {"ff 0 0 0 0 0 0 0 0", "ff 8 8 8 8 6 6 6 6\n", true},
+      // Past 16 significant digits, as flags with a letter: held at all ones.
+      {"10000000000000000 0 0 0 0 0 0 0 0", "ffffffffffffffff 8 8 8 8 6 6 6 6\n", true, true},
+      // What is not a word of hexadecimal digits ended by white space stays decimal.
+      {"-1 0 0 0 0 0 0 0 0", "ffffffffffffffff 8 8 8 8 6 6 6 6\n", true},
+      {"+12 0 0 0 0 0 0 0 0", "c 8 8 8 8 6 6 6 6\n", true},
+      {"12x 0 0 0 0 0 0 0 0", "c 8 8 8 8 6 6 6 6\n", false},
+      {"12", "c 8 8 8 8 6 6 6 6\n", false},
+  };
+  for (const auto& row : rows) {
+    Capture c;
+    bool held = false;
+    FlagForm form;
+    EXPECT_EQ(write_polygon_line(row.in, 8, 6, kHexadecimal, c.out, held, form), row.whole)
+        << row.in;
+    EXPECT_EQ(c.text(), row.out) << row.in;
+    EXPECT_EQ(held, row.held) << row.in;
+  }
+}
+
+// The forms the notice counts: digits alone from 10 up and words with a letter, each ended by
+// white space; the same whichever reading is asked for.
+TEST(PolygonLine, FlagForms) {
+  const struct {
+    const char* in;
+    FlagForm form;
+  } rows[] = {
+      {"10 0 0 0 0 0 0 0 0", FlagForm::digits},
+      {"0012 0 0 0 0 0 0 0 0", FlagForm::digits},
+      {"99999999999999999999 0 0 0 0 0 0 0 0", FlagForm::digits},
+      {"255\t0 0 0 0 0 0 0 0", FlagForm::digits},
+      {"9 0 0 0 0 0 0 0 0", FlagForm::other},
+      {"0009 0 0 0 0 0 0 0 0", FlagForm::other},
+      {"+12 0 0 0 0 0 0 0 0", FlagForm::other},
+      {"-12 0 0 0 0 0 0 0 0", FlagForm::other},
+      {"12x 0 0 0 0 0 0 0 0", FlagForm::other},
+      {"12", FlagForm::other},
+      {"c 0 0 0 0 0 0 0 0", FlagForm::letters},
+      {"1C\t0 0 0 0 0 0 0 0", FlagForm::letters},
+      {"1ffffffffffffffff 0 0 0 0 0 0 0 0", FlagForm::letters},
+      {"c", FlagForm::other},
+  };
+  for (const auto& row : rows) {
+    for (DigitFlags digits : kBothReadings) {
+      Capture c;
+      bool held = false;
+      FlagForm form = FlagForm::other;
+      write_polygon_line(row.in, 0, 0, digits, c.out, held, form);
+      EXPECT_EQ(form, row.form) << row.in;
+    }
+  }
+}
+
 TEST(PolygonLine, ShiftPastTheLimitsStaysExact) {
   Capture c;
   bool held = false;
-  write_polygon_line("0 9223372036854775807 0 0 0 0 0 0 -9223372036854775808", 10, -10, c.out,
-                     held);
+  FlagForm form;
+  write_polygon_line("0 9223372036854775807 0 0 0 0 0 0 -9223372036854775808", 10, -10, kDecimal,
+                     c.out, held, form);
   EXPECT_EQ(c.text(), "0 9223372036854775817 10 10 10 -10 -10 -10 -9223372036854775818\n");
   EXPECT_FALSE(held);  // the values read fit; the shift is exact
 }
@@ -165,6 +256,22 @@ std::vector<std::string> OddLines() {
       "c- 1 2 3 4 5 6 7 8",
       "1 c 2 3 4 5 6 7 8",
       "10 1 2 3 4 5 6 7 8",
+      // Flags of digits alone, which -x reads in hexadecimal.
+      "0010 1 2 3 4 5 6 7 8",
+      "+12 1 2 3 4 5 6 7 8",
+      "99999999 1 2 3 4 5 6 7 8",
+      "12345678 12345678 23456789 34567890 45678901 1 2 3 4",
+      "123456789 1 2 3 4 5 6 7 8",
+      "1234567890123456 1 2 3 4 5 6 7 8",
+      "12345678901234567 1 2 3 4 5 6 7 8",
+      "0000000000000000000000000010 1 2 3 4 5 6 7 8",
+      "10\t1 2 3 4 5 6 7 8",
+      "10",
+      "10x 1 2 3 4 5 6 7 8",
+      // Flags from 10 up on lines that the bit-mask paths give up after reading the flag.
+      "16 1 2 3 4 5 6 7",
+      "16 1 2 3 4 5 6 7 123456789",
+      "10 99999999 1 1 1 1 1 1 1",
   };
 }
 
@@ -174,8 +281,10 @@ const std::vector<std::pair<count_t, count_t>> kOffsets = {
 TEST(WritePolygonLine, UsualAndUnusualLinesAsTheGeneralPath) {
   for (const std::string& line : OddLines()) {
     for (auto [v, n] : kOffsets) {
-      EXPECT_EQ(PolygonLine(line, v, n), GeneralPolygonLine(line, v, n))
-          << '"' << line << "\" + " << v << ", " << n;
+      for (DigitFlags digits : kBothReadings) {
+        EXPECT_EQ(PolygonLine(line, v, n, digits), GeneralPolygonLine(line, v, n, digits))
+            << '"' << line << "\" + " << v << ", " << n << (digits == kHexadecimal ? ", -x" : "");
+      }
     }
   }
 }
@@ -237,45 +346,72 @@ TEST(WritePolygonLine, RandomPlainLinesAsTheGeneralPath) {
   for (int i = 0; i < 20000; ++i) {
     const std::string line = random.line();
     const count_t v = random.offset(), n = random.offset();
-    ASSERT_EQ(PolygonLine(line, v, n), GeneralPolygonLine(line, v, n))
-        << '"' << line << "\" + " << v << ", " << n;
+    const DigitFlags digits = kBothReadings[i % 2];
+    ASSERT_EQ(PolygonLine(line, v, n, digits), GeneralPolygonLine(line, v, n, digits))
+        << '"' << line << "\" + " << v << ", " << n << (digits == kHexadecimal ? ", -x" : "");
   }
 }
 
-// A block of lines rewritten in one call, against each line by the general path; and how many
-// of its lines the bit-mask loop took.
+std::string CensusText(const FlagCensus& c) {
+  return std::string(c.letters ? "letters, " : "") + std::to_string(c.digits) +
+         " from 10 up, the first at " + (c.digits != 0 ? std::to_string(c.first_line) : "-");
+}
+
+// A block of lines rewritten in one call, against each line by the general path, its flags
+// counted into `census` as line by line, the block's first line being line 100; and how many of
+// its lines the bit-mask loop took.
 long long ExpectBlockAsTheGeneralPath(const std::vector<std::string>& lines, count_t v, count_t n,
+                                      DigitFlags digits, const FlagCensus& census,
                                       Vectors vectors) {
   std::string block, expected;
+  FlagCensus expected_census = census;
   for (std::size_t i = 0; i < lines.size(); ++i) {
     block += lines[i] + '\n';
-    const std::string general = GeneralPolygonLine(lines[i], v, n);
-    const std::size_t end = general.rfind('\n') + 1;
-    expected += general.substr(0, end);
-    if (general.substr(end) != "complete") expected += std::to_string(i) + general.substr(end);
+    Capture c;
+    bool held = false;
+    FlagForm form;
+    const bool nine = write_general_polygon_line(lines[i], v, n, digits, c.out, held, form);
+    expected += c.text();
+    if (!nine || held)
+      expected += std::to_string(i) + (nine ? "complete" : "short") + (held ? " held" : "");
+    expected_census.take(form, 100 + static_cast<long long>(i));
   }
   Capture c;
-  std::string told;
+  FlagCensus got_census = census;
   write_polygon_lines(
-      block, v, n, c.out,
+      block, v, n, digits, c.out, got_census, 100,
       [&](long long index, bool nine, bool held) {
-        told = std::to_string(index) + (nine ? "complete" : "short") + (held ? " held" : "");
-        c.out.write(told);
+        c.out.write(std::to_string(index) + (nine ? "complete" : "short") + (held ? " held" : ""));
       },
       vectors);
-  EXPECT_EQ(c.text(), expected) << v << ", " << n
-                                << (vectors == Vectors::narrow ? ", narrow vectors" : "");
+  const std::string where = std::to_string(v) + ", " + std::to_string(n) +
+                            (digits == kHexadecimal ? ", -x" : "") +
+                            (vectors == Vectors::narrow ? ", narrow vectors" : "");
+  EXPECT_EQ(c.text(), expected) << where;
+  EXPECT_EQ(CensusText(got_census), CensusText(expected_census)) << where;
   long long taken = 0;
   Capture plain;
-  write_plain_polygon_lines(block, v, n, plain.out, taken, vectors);
+  FlagCensus plain_census;
+  write_plain_polygon_lines(block, v, n, digits, plain.out, taken, plain_census, 100, vectors);
   return taken;
 }
 
-// The same with the widest vectors the processor has, and with the narrow ones every x86-64
-// processor has; the fewer lines that either loop took.
+// The same with either reading of flags, from an empty census and from one that counted a flag
+// already, with the widest vectors the processor has and with the narrow ones every x86-64
+// processor has; the fewest lines that a loop took.
 long long ExpectBlockAsTheGeneralPath(const std::vector<std::string>& lines, count_t v, count_t n) {
-  const long long wide = ExpectBlockAsTheGeneralPath(lines, v, n, Vectors::best);
-  return std::min(wide, ExpectBlockAsTheGeneralPath(lines, v, n, Vectors::narrow));
+  FlagCensus counted;
+  counted.take(FlagForm::digits, 7);
+  long long fewest = static_cast<long long>(lines.size());
+  for (DigitFlags digits : kBothReadings) {
+    for (const FlagCensus& census : {FlagCensus{}, counted}) {
+      for (Vectors vectors : {Vectors::best, Vectors::narrow}) {
+        fewest =
+            std::min(fewest, ExpectBlockAsTheGeneralPath(lines, v, n, digits, census, vectors));
+      }
+    }
+  }
+  return fewest;
 }
 
 TEST(WritePolygonLines, BlocksAsTheGeneralPath) {
@@ -314,19 +450,23 @@ TEST(WritePolygonLines, WideVectorsAsNarrowOnRandomBlocks) {
       block += line + '\n';
     }
     const count_t v = random.offset(), n = random.offset();
-    std::string told[2], written[2];
+    const DigitFlags digits = kBothReadings[i % 2];
+    std::string told[2], written[2], census[2];
     for (int w = 0; w < 2; ++w) {
       Capture c;
+      FlagCensus flags;
       write_polygon_lines(
-          block, v, n, c.out,
+          block, v, n, digits, c.out, flags, 1,
           [&](long long index, bool nine, bool held) {
             told[w] += std::to_string(index) + (nine ? "" : " short") + (held ? " held" : "");
           },
           w == 0 ? Vectors::best : Vectors::narrow);
       written[w] = c.text();
+      census[w] = CensusText(flags);
     }
     ASSERT_EQ(written[0], written[1]) << v << ", " << n;
     ASSERT_EQ(told[0], told[1]);
+    ASSERT_EQ(census[0], census[1]);
   }
 }
 

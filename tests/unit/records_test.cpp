@@ -54,6 +54,7 @@ TEST(MaterialRecord, ShiftsPolygonsAndTexturesAfterEarlierInputs) {
       {"1 2 3 4", "101 2 3 4"},
       {"5, 0 A K", "105,100 A K"},
       {"0--3 0 A K", "100--3 0 A K"},
+      {"0--1 0 A K", "100--1 0 A K"},  // the own group's empty range is an index line's alone
       {"A T 3 0", "A T 7 0"},
       {"x 1 2", "x 1 2"},
       {"-5 0 A T 3", "-5 0 A T 3"},
@@ -115,6 +116,22 @@ TEST(GroupIndexLine, ShiftsThePolygonListOnly) {
   };
   for (const Row& row : rows) EXPECT_EQ(index_line(row.in, 100), row.out) << row.in;
   EXPECT_EQ(index_line("007", 0), "7");
+}
+
+// The own group that a merge writes for a first input without polygons, 0--1, merged again
+// after other polygons: still the empty range t-(t-1). Any other list is scanned as ever.
+TEST(GroupIndexLine, EmptyRangeOfAFirstInputWithoutPolygonsStaysEmpty) {
+  const Row rows[] = {
+      {"0--1", "100-99"},   {"0--1 \t\r", "100-99 \t\r"}, {"0--1 rest", "100-99 rest"},
+      {"000--1", "100-99"}, {"0--10", "100--10"},         {"0--1,5", "100--1,5"},
+      {"0--1x", "100--1x"}, {"0--2", "100--2"},           {"1--1", "101--1"},
+      {"0 --1", "100 --1"}, {"0- -1", "100- -1"},         {"0-1", "100-101"},
+  };
+  for (const Row& row : rows) EXPECT_EQ(index_line(row.in, 100), row.out) << row.in;
+  EXPECT_EQ(index_line("0--1", 0), "0--1");
+  EXPECT_EQ(index_line("0--1", 1), "1-0");
+  EXPECT_EQ(index_line("0--1", -5), "-5--6");  // negative counts declared
+  EXPECT_EQ(index_line("0--1", LLONG_MIN), "-9223372036854775808--9223372036854775809");
 }
 
 TEST(GroupIndexLine, LongListShiftsEveryNumber) {
