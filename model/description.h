@@ -1,6 +1,7 @@
 #pragma once
 // The model description file: the keywords naming the model's files, its textures, and where
 // its reading stops early.
+#include <concepts>
 #include <string>
 #include <string_view>
 
@@ -39,7 +40,20 @@ inline std::string_view keyword_value(std::string_view line, Keyword k) {
 //   visit.texture_without_name(line, zum_in)
 //                                        TEX[ without "=": no texture
 // Other data lines are no entry. Returns false when the reading stopped early.
-template <typename Visitor>
+template <typename V>
+concept DescriptionVisitor = requires(V& visit, Keyword k, ModelReader& file, std::string_view line,
+                                      const std::string& name, int error, count_t ntex, bool held,
+                                      const ModelReader& zum_in) {
+  visit.file(k, file, zum_in);
+  visit.second_file(k, line, zum_in);
+  visit.unnamed_file(k, zum_in);
+  visit.unopened_file(k, name, error, zum_in);
+  visit.texture_count(ntex, held, zum_in);
+  visit.texture(line, zum_in);
+  visit.texture_without_name(line, zum_in);
+};
+
+template <DescriptionVisitor Visitor>
 bool read_description(ModelReader& zum_in, Visitor& visit) {
   bool named[3] = {};  // by keyword: its file was opened, and stands
   std::string_view line;

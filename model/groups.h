@@ -53,7 +53,15 @@ struct GroupFileLines {
 //   visit.count_line(line, count, grp_in)
 //   visit.header(line, index_lines, grp_in), index_lines being what the header announces
 //   visit.index_line(line, k, grp_in), the k-th index line of its record, from 1
-template <typename Visitor>
+template <typename V>
+concept GroupVisitor = requires(V& visit, std::string_view line, const DeclaredCount& count,
+                                count_t k, const ModelReader& grp_in) {
+  visit.count_line(line, count, grp_in);
+  visit.header(line, k, grp_in);
+  visit.index_line(line, k, grp_in);
+};
+
+template <GroupVisitor Visitor>
 GroupFileLines read_group_file(ModelReader& grp_in, Visitor& visit) {
   bool virgin = true;
   DeclaredCount count;

@@ -1,5 +1,6 @@
 #pragma once
 // The material file: a count line, then one record per line.
+#include <concepts>
 #include <cstddef>
 #include <string_view>
 
@@ -36,7 +37,15 @@ struct MaterialFileLines {
 //   visit.count_line(line, count, mat_in)
 //   visit.record(line, mat_in)
 //   visit.past_end(line, mat_in), which returns Next::stop to leave the rest unread
-template <typename Visitor>
+template <typename V>
+concept MaterialVisitor = requires(V& visit, std::string_view line, const DeclaredCount& count,
+                                   const ModelReader& mat_in) {
+  visit.count_line(line, count, mat_in);
+  visit.record(line, mat_in);
+  { visit.past_end(line, mat_in) } -> std::same_as<Next>;
+};
+
+template <MaterialVisitor Visitor>
 MaterialFileLines read_material_file(ModelReader& mat_in, Visitor& visit) {
   bool virgin = true;
   DeclaredCount count;

@@ -1,5 +1,6 @@
 #pragma once
 // The polygon file: a counts line, then vertex lines, normal lines and polygon lines.
+#include <concepts>
 #include <cstddef>
 #include <string_view>
 
@@ -98,15 +99,31 @@ enum class LineBlocks { taken, not_taken };
 //   visit.vertices(block, count, ply_in), visit.normals(block, count, ply_in)
 // and so do runs of polygon lines, to a visitor that takes them:
 //   visit.polygons(block, count, ply_in)
-template <typename Visitor>
+template <typename V>
+concept PolygonVisitor = requires(V& visit, std::string_view line, const PolygonCounts& counts,
+                                  long long count, const ModelReader& ply_in) {
+  visit.count_line(line, counts, ply_in);
+  visit.vertex(line, ply_in);
+  visit.normal(line, ply_in);
+  visit.polygon(line, ply_in);
+  { visit.past_end(line, ply_in) } -> std::same_as<Next>;
+  visit.vertices(line, count, ply_in);
+  visit.normals(line, count, ply_in);
+};
+// A polygon visitor that also takes runs of polygon lines as blocks.
+template <typename V>
+concept PolygonBlockVisitor = PolygonVisitor<V> &&
+    requires(V& visit, std::string_view block, long long count, const ModelReader& ply_in) {
+  visit.polygons(block, count, ply_in);
+};
+
+template <PolygonVisitor Visitor>
 PolygonFileLines read_polygon_file(ModelReader& ply_in, Visitor& visit,
                                    LineBlocks blocks = LineBlocks::taken) {
   bool virgin = true;
   PolygonCounts c;
   count_t vert_cnt = 0, norm_cnt = 0, poly_cnt = 0, past_cnt = 0;
-  constexpr bool takes_polygon_blocks = requires(std::string_view block, long long count) {
-    visit.polygons(block, count, ply_in);
-  };
+  constexpr bool takes_polygon_blocks = PolygonBlockVisitor<Visitor>;
   // One kind's run, `taken` of its `declared` lines read so far, handed on by hand_on(block,
   // count); true when the kind is done, so that the next may follow in the same buffer.
   const auto take = [&](count_t& taken, count_t declared, auto hand_on) {
