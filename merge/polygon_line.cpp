@@ -224,8 +224,8 @@ inline bool write_plain_fields(PlainNumbers numbers, const DigitOffsets& offsets
 // The usual polygon line, found by bit masks: at most 64 bytes of digits and blanks alone, its
 // first nine numbers of at most eight digits. Returns false, having written nothing, for any
 // other line. It runs where host_words holds.
-inline bool write_plain_polygon_line(std::string_view line, count_t vert_total, count_t norm_total,
-                                     DigitFlags digits, Writer& out, FlagForm& form) {
+bool write_plain_polygon_line(std::string_view line, count_t vert_total, count_t norm_total,
+                              DigitFlags digits, Writer& out, FlagForm& form) {
   const std::size_t n = line.size();
   if (n > 64) return false;
   // A copy with room for an eight-byte read at any byte of the line; zeros are neither digits
@@ -252,17 +252,17 @@ inline bool write_plain_polygon_line(std::string_view line, count_t vert_total, 
 // The common polygon line: nine numbers of at most 18 digits whose shifted values fit 64 bits,
 // the flag perhaps in hexadecimal as a merge writes it. Writes it whole and returns true;
 // returns false, having written nothing, for any other line.
-inline bool write_usual_polygon_line(std::string_view line, count_t vert_total, count_t norm_total,
-                                     DigitFlags digits, Writer& out, FlagForm& form) {
+bool write_usual_polygon_line(std::string_view line, count_t vert_total, count_t norm_total,
+                              DigitFlags digits, Writer& out, FlagForm& form) {
   count_t field[9];
   const char* p = line.data();
   const char* end = p + line.size();
-  FlagForm flag_form = FlagForm::other;
+  FlagForm found = FlagForm::other;
   if (digits == DigitFlags::hexadecimal) {
     // Every word of hexadecimal digits is read so; anything else is decimal.
     std::size_t flag_end = 0;
     bool held = false;
-    if (!read_flag(line, flag_end, field[0], held, digits, flag_form) || held) return false;
+    if (!read_flag(line, flag_end, field[0], held, digits, found) || held) return false;
     p = line.data() + flag_end;
   } else {
     // A decimal flag ends at white space; anything else may be a flag in hexadecimal. When it
@@ -274,7 +274,7 @@ inline bool write_usual_polygon_line(std::string_view line, count_t vert_total, 
       if (read_hex_flag(line, flag_end, field[0], held)) {
         if (held) return false;
         p = line.data() + flag_end;
-        flag_form = FlagForm::letters;
+        found = FlagForm::letters;
       } else if (!decimal) {
         return false;
       }
@@ -282,13 +282,13 @@ inline bool write_usual_polygon_line(std::string_view line, count_t vert_total, 
       // Digits alone unless a plus sign stands before them.
       const char* first = line.data();
       while (is_space(*first)) ++first;
-      if (*first != '+') flag_form = FlagForm::digits;
+      if (*first != '+') found = FlagForm::digits;
     }
   }
   for (int k = 1; k < 9; ++k)
     if (!read_short_int(p, end, field[k])) return false;
   if (!write_fields(field, vert_total, norm_total, out)) return false;
-  form = flag_form;
+  form = found;
   return true;
 }
 

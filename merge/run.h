@@ -19,9 +19,11 @@ struct Run {
   count_t tex_lines = 0;  // texture names in tex_tmp, one a line
   tmp_stream vert_tmp, norm_tmp, poly_tmp, mat_tmp, grp_tmp, tex_tmp;
   std::string out_base;
-  DigitFlags digit_flags = DigitFlags::decimal;  // -x: every flag read in hexadecimal
-  bool read_failed = false;                      // an input could not be read to its end
-  bool warned = false;  // a message was written that leaves the status at 0 (-s makes it 1)
+  bool read_failed = false;  // an input could not be read to its end
+  // -x: every polygon flag read in hexadecimal, digits alone too.
+  DigitFlags digit_flags = DigitFlags::decimal;
+  // A message was written that leaves the status at 0 (strict mode makes it 1).
+  bool warned = false;
   // Every model file read, by name and identity: an output that is one of them is told.
   struct ReadFile {
     FileId id;

@@ -25,7 +25,8 @@ count_t index_line_count(std::string_view header);
 // with the empty range "0--1", which the polygon-list scanner takes for the list "0-" followed
 // by the text "-1". Returns how many bytes of `line` that range takes, with white space before
 // it and leading zeros of its 0 (which the scanner drops, so that a shift by 0 gives "0--1"),
-// when it ends the line or white space follows it; 0 for any other line.
+// when nothing continues it as a list: the line ends, or white space follows it that is not
+// followed by a separator. 0 for any other line.
 inline std::size_t first_empty_range(std::string_view line) {
   const std::size_t n = line.size();
   if (n == 0 || line[0] > '0') return 0;  // most index lines, at their first byte
@@ -36,7 +37,12 @@ inline std::size_t first_empty_range(std::string_view line) {
   while (i < n && line[i] == '0');
   if (n - i < 3 || line[i] != '-' || line[i + 1] != '-' || line[i + 2] != '1') return 0;
   i += 3;
-  return i == n || is_space(line[i]) ? i : 0;
+  // Nothing may continue it: "0--10", "0--1x" and "0--1 ,5" are other lines.
+  if (i < n && !is_space(line[i])) return 0;
+  std::size_t k = i;
+  while (k < n && is_space(line[k])) ++k;
+  if (k < n && (line[k] == '-' || line[k] == ',')) return 0;
+  return i;
 }
 
 // What read_group_file found.

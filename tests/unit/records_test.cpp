@@ -122,10 +122,23 @@ TEST(GroupIndexLine, ShiftsThePolygonListOnly) {
 // after other polygons: still the empty range t-(t-1). Any other list is scanned as ever.
 TEST(GroupIndexLine, EmptyRangeOfAFirstInputWithoutPolygonsStaysEmpty) {
   const Row rows[] = {
-      {"0--1", "100-99"},   {"0--1 \t\r", "100-99 \t\r"}, {"0--1 rest", "100-99 rest"},
-      {"000--1", "100-99"}, {"0--10", "100--10"},         {"0--1,5", "100--1,5"},
-      {"0--1x", "100--1x"}, {"0--2", "100--2"},           {"1--1", "101--1"},
-      {"0 --1", "100 --1"}, {"0- -1", "100- -1"},         {"0-1", "100-101"},
+      // The range, and what the line holds after it.
+      {"0--1", "100-99"},
+      {"0--1 \t\r", "100-99 \t\r"},
+      {"0--1 rest", "100-99 rest"},
+      {"0--1 x-5", "100-99 x-5"},
+      {"000--1", "100-99"},
+      // Other lists: a number, a letter or a separator after it would make it one.
+      {"0--10", "100--10"},
+      {"0--1,5", "100--1,5"},
+      {"0--1x", "100--1x"},
+      {"0--1 -5", "100--1 -5"},
+      {"0--1\t, 5", "100--1\t, 5"},
+      {"0--2", "100--2"},
+      {"1--1", "101--1"},
+      {"0 --1", "100 --1"},
+      {"0- -1", "100- -1"},
+      {"0-1", "100-101"},
   };
   for (const Row& row : rows) EXPECT_EQ(index_line(row.in, 100), row.out) << row.in;
   EXPECT_EQ(index_line("0--1", 0), "0--1");
