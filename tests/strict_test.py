@@ -40,6 +40,10 @@ ROWS = [
      b"b.ply:2: polygon line does not hold nine integers; the missing ones are written as 0\n"),
     ("number past the 64-bit range", {"h.zum": "NTEX=99999999999999999999\n"}, ["h.zum"],
      b"h.zum:1: number past the 64-bit range; held at its limit\n"),
+    ("flags of digits alone beside flags with letters",
+     {"f.zum": "PLY=f.ply\n", "f.ply": "0 0 2\nc 0 0 0 0 0 0 0 0\n12 0 0 0 0 0 0 0 0\n"}, ["f.zum"],
+     b"f.ply:3: 1 flag of digits alone from 10 up, in a file that also holds flags with letters, "
+     b"read in decimal; -x reads it in hexadecimal\n"),
     ("output that is an input", {}, ["-o", "m.zum", "m.zum"],
      b"output m.zum is the same file as the input m.zum\n"
      b"output m.ply is the same file as the input m.ply\n"
