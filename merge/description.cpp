@@ -41,10 +41,8 @@ struct DescriptionMerge {
   }
   void texture_count(count_t ntex, bool held, const ModelReader& zum_in) {
     in.ntex = ntex;
-    add_counts(run.tex_total, in.ntex, held);
-    if (held) {
-      report_held(zum_in.name(), zum_in.line_number());
-      run.warned = true;
+    if (held || sum_held(run.tex_total, in.ntex)) {
+      report_held(run, zum_in);
       in.ntex_held_line = zum_in.line_number();
     }
   }

@@ -76,6 +76,15 @@ bool scratch_files_written(Run& run) {
   return true;
 }
 
+}  // namespace
+
+void report_held(Run& run, const ModelReader& in) {
+  report_held(in.name(), in.line_number());
+  run.warned = true;
+}
+
+namespace {
+
 void add_to_totals(Run& run, const Input& in) {
   run.vert_total = add_counts(run.vert_total, in.nvert);
   run.norm_total = add_counts(run.norm_total, in.nnorm);
@@ -104,12 +113,8 @@ void merge_input(const char* name, Run& run, const Notices& notices) {
   if (!in.grp_counted) {
     // The own group alone joins the group total: the description's last line read stands for
     // it, told once even when that line is an NTEX= line told already.
-    bool held = false;
-    add_counts(run.grp_total, 1, held);
-    if (held && zum_in.line_number() != in.ntex_held_line) {
-      report_held(zum_in.name(), zum_in.line_number());
-      run.warned = true;
-    }
+    if (sum_held(run.grp_total, 1) && zum_in.line_number() != in.ntex_held_line)
+      report_held(run, zum_in);
   }
   notices.new_group(in_base);
   add_own_group(run, in_base, in);

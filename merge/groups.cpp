@@ -17,12 +17,8 @@ struct GroupMerge {
   void count_line(std::string_view, const DeclaredCount& count, const ModelReader& grp_in) {
     in.ngrp = count.value;
     // The input's own group joins the count too.
-    bool held = count.held;
-    add_counts(run.grp_total, add_counts(in.ngrp, 1, held), held);
-    if (held) {
-      report_held(grp_in.name(), grp_in.line_number());
-      run.warned = true;
-    }
+    if (count.held || sum_held(in.ngrp, 1) || sum_held(run.grp_total, add_counts(in.ngrp, 1)))
+      report_held(run, grp_in);
     in.grp_counted = true;
   }
   void header(std::string_view line, count_t, const ModelReader&) { out.line(line); }

@@ -16,12 +16,7 @@ struct MaterialMerge {
 
   void count_line(std::string_view, const DeclaredCount& count, const ModelReader& mat_in) {
     in.nmat = count.value;
-    bool held = count.held;
-    add_counts(run.mat_total, in.nmat, held);
-    if (held) {
-      report_held(mat_in.name(), mat_in.line_number());
-      run.warned = true;
-    }
+    if (count.held || sum_held(run.mat_total, in.nmat)) report_held(run, mat_in);
   }
   void record(std::string_view line, const ModelReader&) {
     rewrite_material(line, run.poly_total, run.tex_total, out);

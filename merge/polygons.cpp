@@ -21,15 +21,11 @@ struct PolygonMerge {
     in.nvert = c.nvert;
     in.nnorm = c.nnorm;
     in.npoly = c.npoly;
-    // The totals these counts join head the merged file and shift every later input.
-    bool held = c.held;
-    add_counts(run.vert_total, in.nvert, held);
-    add_counts(run.norm_total, in.nnorm, held);
-    add_counts(run.poly_total, in.npoly, held);
-    if (held) {
-      report_held(ply_in.name(), ply_in.line_number());
-      run.warned = true;
-    }
+    // The totals these counts join (when the input is done) head the merged file and shift every
+    // later input: a count that takes one past the range is told on its line.
+    if (c.held || sum_held(run.vert_total, in.nvert) || sum_held(run.norm_total, in.nnorm) ||
+        sum_held(run.poly_total, in.npoly))
+      report_held(run, ply_in);
   }
   void vertex(std::string_view line, const ModelReader&) { run.vert_tmp.out().line(line); }
   void normal(std::string_view line, const ModelReader&) { run.norm_tmp.out().line(line); }

@@ -33,6 +33,10 @@ struct Run {
   void read(const ModelReader& file) { read_files.push_back({file.id(), file.name()}); }
 };
 
+// "<file>:<line>: number past the 64-bit range; held at its limit" for the line `in` has just
+// read, a warning of the run.
+void report_held(Run& run, const ModelReader& in);
+
 // The declared counts of the input being read; they reach the totals when it is done.
 struct Input {
   count_t nvert = 0, nnorm = 0, npoly = 0, nmat = 0, ngrp = 0, ntex = 0;

@@ -29,6 +29,11 @@ inline bool is_blank(std::string_view s) {
 // otherwise, so that one flag gathers every number of a line.
 count_t add_counts(count_t a, count_t b);
 count_t add_counts(count_t a, count_t b, bool& held);
+// Whether a + b would be held at a limit of the range.
+inline bool sum_held(count_t a, count_t b) {
+  count_t sum;
+  return __builtin_add_overflow(a, b, &sum);
+}
 
 // Converts an optionally signed decimal integer at `pos`, after white space, as the C
 // library's conversions do; values past the 64-bit range hold at its limits, and then `held` is
