@@ -7,19 +7,7 @@
 # ctest then runs every test program under the emulator; the tests' scripts are told of it and
 # run zumcat and zumcheck under it too. GoogleTest is built for the target from its sources in
 # /usr/src/googletest (Debian's googletest).
-set(CMAKE_SYSTEM_NAME Linux)
 set(CMAKE_SYSTEM_PROCESSOR s390x)
-
 set(ZUM_TARGET s390x-linux-gnu)
-set(CMAKE_C_COMPILER ${ZUM_TARGET}-gcc)
-set(CMAKE_CXX_COMPILER ${ZUM_TARGET}-g++)
-
-# Libraries and headers of the target only; programs (Python, gzip) of the build machine.
-set(CMAKE_FIND_ROOT_PATH /usr/${ZUM_TARGET})
-set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
-set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
-set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
-set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
-
-# Named explicitly rather than left to binfmt_misc, which a machine may not have registered.
-set(CMAKE_CROSSCOMPILING_EMULATOR qemu-s390x -L /usr/${ZUM_TARGET})
+set(ZUM_EMULATOR qemu-s390x)
+include(${CMAKE_CURRENT_LIST_DIR}/linux-cross.cmake)

@@ -590,18 +590,14 @@ def blocked_writing_a_pipe(pid):
     return False
 
 
-def stop_in_the_output_phase(d, sig, args):
-    """Starts zumcat, catches it as soon as a new output is open (watching without a pause, for
-    the output phase of a large merge is short), holds it still, sends `sig`, lets it go on, and
-    returns its exit status."""
+def stop_when(d, sig, args, ready):
+    """Starts zumcat, waits until `ready(proc)` says the moment has come, holds it still, sends
+    `sig`, lets it go on, and returns its exit status."""
     proc = subprocess.Popen([*EMULATOR, ZUMCAT, *args], cwd=d.path, env=d.env(),
                             stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
                             stderr=subprocess.DEVNULL)
     try:
-        deadline = time.monotonic() + 120
-        while not outputs_of(proc.pid, d.path):
-            check(proc.poll() is None, "zumcat ended before it was caught in its output phase")
-            check(time.monotonic() < deadline, "timed out waiting for the output phase")
+        ready(proc)
         os.kill(proc.pid, signal.SIGSTOP)
         os.kill(proc.pid, sig)
         os.kill(proc.pid, signal.SIGCONT)
@@ -613,6 +609,17 @@ def stop_in_the_output_phase(d, sig, args):
     return proc.returncode
 
 
+def in_the_output_phase(d):
+    """Waits until zumcat holds a new output open, watching without a pause: the output phase
+    of a large merge is short."""
+    def ready(proc):
+        deadline = time.monotonic() + 120
+        while not outputs_of(proc.pid, d.path):
+            check(proc.poll() is None, "zumcat ended before it was caught in its output phase")
+            check(time.monotonic() < deadline, "timed out waiting for the output phase")
+    return ready
+
+
 @case
 def stopped_while_writing_the_merged_model(root):
     # A large merge is stopped by each signal while its outputs are written: the earlier model
@@ -622,7 +629,8 @@ def stopped_while_writing_the_merged_model(root):
         write_model(d, OLD_MODEL)
         big_model(d, 2000000)
         before = listing(d)
-        check_equal(stop_in_the_output_phase(d, sig, ["big.zum"]), -sig, f"ended by signal {sig}")
+        check_equal(stop_when(d, sig, ["big.zum"], in_the_output_phase(d)), -sig,
+                    f"ended by signal {sig}")
         check_equal(listing(d), before, f"the directory after signal {sig}")
         check_equal(d.scratch_left(), [], f"TMPDIR after signal {sig}")
 
@@ -633,24 +641,21 @@ def stopped_while_writing_the_merged_model(root):
     big_model(d, 20000)
     d.file("big.zum", "PLY=big.ply\nGRP=big.grp\n")
     d.file("big.grp", "20000\n" + "g 1 1\n0\n" * 20000)  # more than a pipe holds
-    os.mkfifo(os.path.join(d.path, "out.grp"))
+    fifo = os.path.join(d.path, "out.grp")
+    os.mkfifo(fifo)
     before = listing(d)
-    proc = subprocess.Popen([*EMULATOR, ZUMCAT, "big.zum"], cwd=d.path, env=d.env(),
-                            stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
-                            stderr=subprocess.DEVNULL)
-    fd = None
-    try:
-        fd = open_fifo(os.path.join(d.path, "out.grp"), os.O_RDONLY)
+    fds = []
+
+    def out_grp_full(proc):
+        fds.append(open_fifo(fifo, os.O_RDONLY))
         wait_for(lambda: blocked_writing_a_pipe(proc.pid), "out.grp full")
-        os.kill(proc.pid, signal.SIGINT)
-        proc.wait(timeout=120)
+
+    try:
+        status = stop_when(d, signal.SIGINT, ["big.zum"], out_grp_full)
     finally:
-        if proc.poll() is None:
-            proc.kill()
-            proc.wait()
-        if fd is not None:
+        for fd in fds:
             os.close(fd)
-    check_equal(proc.returncode, -signal.SIGINT, "ended by SIGINT while writing out.grp")
+    check_equal(status, -signal.SIGINT, "ended by SIGINT while writing out.grp")
     check_equal(listing(d), before, "the directory after SIGINT while writing out.grp")
 
 
