@@ -622,41 +622,48 @@ def in_the_output_phase(d):
 
 @case
 def stopped_while_writing_the_merged_model(root):
-    # A large merge is stopped by each signal while its outputs are written: the earlier model
-    # stays byte for byte, and neither the working directory nor TMPDIR keeps a new file.
+    # Each stopping signal while the last output, a FIFO (written in place) that nobody reads,
+    # blocks the run after the other three were written whole: they go, the earlier model stays
+    # byte for byte, and neither the working directory nor TMPDIR keeps a new file.
     for sig in [signal.SIGINT, signal.SIGTERM, signal.SIGHUP]:
         d = Dir(tempfile.mkdtemp(dir=root))
-        write_model(d, OLD_MODEL)
-        big_model(d, 2000000)
+        write_model(d, {k: v for k, v in OLD_MODEL.items() if k != "out.grp"})
+        big_model(d, 20000)
+        d.file("big.zum", "PLY=big.ply\nGRP=big.grp\n")
+        d.file("big.grp", "20000\n" + "g 1 1\n0\n" * 20000)  # more than a pipe holds
+        fifo = os.path.join(d.path, "out.grp")
+        os.mkfifo(fifo)
         before = listing(d)
-        check_equal(stop_when(d, sig, ["big.zum"], in_the_output_phase(d)), -sig,
-                    f"ended by signal {sig}")
+        fds = []
+
+        def out_grp_full(proc):
+            fds.append(open_fifo(fifo, os.O_RDONLY))
+            wait_for(lambda: blocked_writing_a_pipe(proc.pid), "out.grp full")
+
+        try:
+            status = stop_when(d, sig, ["big.zum"], out_grp_full)
+        finally:
+            for fd in fds:
+                os.close(fd)
+        check_equal(status, -sig, f"ended by signal {sig} while writing out.grp")
         check_equal(listing(d), before, f"the directory after signal {sig}")
         check_equal(d.scratch_left(), [], f"TMPDIR after signal {sig}")
 
-    # Held while it writes the last output, a FIFO (written in place) that nobody reads, when
-    # the other three are whole: they go too.
-    d = Dir(tempfile.mkdtemp(dir=root))
-    write_model(d, {k: v for k, v in OLD_MODEL.items() if k != "out.grp"})
-    big_model(d, 20000)
-    d.file("big.zum", "PLY=big.ply\nGRP=big.grp\n")
-    d.file("big.grp", "20000\n" + "g 1 1\n0\n" * 20000)  # more than a pipe holds
-    fifo = os.path.join(d.path, "out.grp")
-    os.mkfifo(fifo)
+
+@case
+def interrupted_in_the_output_phase_of_a_large_merge(root):
+    # Ctrl-C while the four outputs of a large merge, all regular files, are being written.
+    if EMULATOR:
+        raise Skip("under an emulator the output phase (the system's own copies) is too short a "
+                   "moment to catch; stopped_while_writing_the_merged_model covers the signals")
+    d = Dir(root)
+    write_model(d, OLD_MODEL)
+    big_model(d, 2000000)
     before = listing(d)
-    fds = []
-
-    def out_grp_full(proc):
-        fds.append(open_fifo(fifo, os.O_RDONLY))
-        wait_for(lambda: blocked_writing_a_pipe(proc.pid), "out.grp full")
-
-    try:
-        status = stop_when(d, signal.SIGINT, ["big.zum"], out_grp_full)
-    finally:
-        for fd in fds:
-            os.close(fd)
-    check_equal(status, -signal.SIGINT, "ended by SIGINT while writing out.grp")
-    check_equal(listing(d), before, "the directory after SIGINT while writing out.grp")
+    check_equal(stop_when(d, signal.SIGINT, ["big.zum"], in_the_output_phase(d)), -signal.SIGINT,
+                "ended by SIGINT")
+    check_equal(listing(d), before, "the directory after SIGINT")
+    check_equal(d.scratch_left(), [], "TMPDIR after SIGINT")
 
 
 @case
