@@ -46,10 +46,6 @@ const Kernels& choose_kernels(const char* forced) {
   return *available_kernels().front();
 }
 
-const Kernels& kernels() {
-  // Read once: the table does not change while the program runs.
-  static const Kernels& chosen = choose_kernels(std::getenv("ZUMCAT_KERNEL"));
-  return chosen;
-}
+const Kernels& kernels_of_environment() { return choose_kernels(std::getenv("ZUMCAT_KERNEL")); }
 
 }  // namespace zum

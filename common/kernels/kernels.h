@@ -57,12 +57,19 @@ struct Kernels {
                             std::size_t& end_of_list);
 };
 
-// The table the tools run with: the one that the environment variable ZUMCAT_KERNEL names, where
-// this processor runs it, else the best this processor runs. Chosen on the first call.
-const Kernels& kernels();
-
 // The choice kernels() makes when ZUMCAT_KERNEL is `forced` (null: unset).
 const Kernels& choose_kernels(const char* forced);
+
+// choose_kernels with the environment's ZUMCAT_KERNEL.
+const Kernels& kernels_of_environment();
+
+// The table the tools run with: the one that the environment variable ZUMCAT_KERNEL names, where
+// this processor runs it, else the best this processor runs. Chosen on the first call; inline,
+// since the rewriters of the usual records ask for it line by line.
+inline const Kernels& kernels() {
+  static const Kernels& chosen = kernels_of_environment();
+  return chosen;
+}
 
 // The kernels this processor runs, the best first; "generic" is always among them.
 std::span<const Kernels* const> available_kernels();

@@ -175,8 +175,8 @@ struct CountFlagsFrom10 {
 // digits, or a shifted index of nine digits (the carry out of the eighth), and then calls
 // flags.take_back(numbers) if it took the flag.
 template <class Flags>
-inline bool write_plain_fields(PlainNumbers numbers, const PlainShift& shift, bool hexadecimal,
-                               Writer& out, Flags flags) {
+[[gnu::always_inline]] inline bool write_plain_fields(PlainNumbers numbers, const PlainShift& shift,
+                                                      bool hexadecimal, Writer& out, Flags flags) {
   std::uint64_t x;
   if (!numbers.next(x)) return false;
   flags.take(x);
