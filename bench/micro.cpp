@@ -1,6 +1,7 @@
 // Microbenchmarks of the pieces zumcat spends its time in: the line reader (common/line_reader.h
 // and the line-reading rule of model/lines.h), runs of lines, and the record rewriters, line by
-// line and in blocks, with wide vectors and narrow ones. Not a test.
+// line and in blocks; runs and blocks with each kernel this processor runs (BM_CopyRuns/avx512,
+// BM_CopyRuns/sse2, ...), the others with the kernel ZUMCAT_KERNEL chooses. Not a test.
 //
 //   build/bench/zum_microbench [--benchmark_filter=REGEX]
 //
@@ -186,25 +187,15 @@ void BM_CopyLines(benchmark::State& state) {
 }
 BENCHMARK(BM_CopyLines)->Unit(benchmark::kMillisecond);
 
-// The vectors of a fast path that has wider ones: argument 0 the best the processor has, 1 the
-// narrow ones.
-zum::Vectors vectors_of(const benchmark::State& state) {
-  return state.range(0) == 0 ? zum::Vectors::best : zum::Vectors::narrow;
-}
-const char* vectors_label(const benchmark::State& state) {
-  if (vectors_of(state) == zum::Vectors::narrow) return "narrow vectors";
-  return zum::wider_vectors() ? "wide vectors" : "narrow vectors (no wider ones here)";
-}
-
 // The same lines as runs, as the polygon file's reader hands them on: found in the reader's
-// buffer and copied to the writer a block at a time.
-void BM_CopyRuns(benchmark::State& state) {
+// buffer by the kernel `table` and copied to the writer a block at a time.
+void BM_CopyRuns(benchmark::State& state, const zum::Kernels* table) {
   const LineFile& file = line_file();
   zum::Writer out;
   attach_null(out);
   for (auto _ : state) {
     zum::LineReader reader(file.open());
-    reader.use_vectors(vectors_of(state));
+    reader.use_kernels(*table);
     for (;;) {
       long long count = 0;
       out.write(reader.next_run(1LL << 60, count));
@@ -214,10 +205,8 @@ void BM_CopyRuns(benchmark::State& state) {
     }
   }
   out.flush();
-  state.SetLabel(vectors_label(state));
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * file.size()));
 }
-BENCHMARK(BM_CopyRuns)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 void BM_WritePolygonLine(benchmark::State& state) {
   static const std::vector<std::string> lines = polygon_lines(4096);
@@ -231,32 +220,30 @@ void BM_WritePolygonLine(benchmark::State& state) {
           zum::write_polygon_line(s, 12345678, 6172839, zum::DigitFlags::decimal, out, held, form));
   }
   out.flush();
+  state.SetLabel(zum::kernels().name);
   state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * lines.size()));
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * total_bytes(lines)));
 }
 BENCHMARK(BM_WritePolygonLine);
 
-// The same lines in one block, as the merge rewrites a run of them; with -x (second argument 1)
-// their flags are read in hexadecimal.
-void BM_WritePolygonLines(benchmark::State& state) {
+// The same lines in one block, as the merge rewrites a run of them, by the kernel `table`; with
+// -x (`hex`) their flags are read in hexadecimal.
+void BM_WritePolygonLines(benchmark::State& state, const zum::Kernels* table, bool hex) {
   static const std::vector<std::string> lines = polygon_lines(4096);
   std::string block;
   for (const auto& s : lines) block += s + '\n';
-  const bool hex = state.range(1) != 0;
   zum::Writer out;
   attach_null(out);
   zum::FlagCensus flags;
   for (auto _ : state) {
     zum::write_polygon_lines(
         block, 12345678, 6172839, hex ? zum::DigitFlags::hexadecimal : zum::DigitFlags::decimal,
-        out, flags, 1, [](long long, bool, bool) {}, vectors_of(state));
+        out, flags, 1, [](long long, bool, bool) {}, *table);
   }
   out.flush();
-  state.SetLabel(std::string(vectors_label(state)) + (hex ? ", -x" : ""));
   state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * lines.size()));
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * block.size()));
 }
-BENCHMARK(BM_WritePolygonLines)->Args({0, 0})->Args({1, 0})->Args({0, 1})->Args({1, 1});
 
 void BM_RewriteMaterial(benchmark::State& state) {
   static const std::vector<std::string> lines = material_lines(4096);
@@ -269,6 +256,7 @@ void BM_RewriteMaterial(benchmark::State& state) {
     }
   }
   out.flush();
+  state.SetLabel(zum::kernels().name);
   state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * lines.size()));
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * total_bytes(lines)));
 }
@@ -285,6 +273,7 @@ void BM_RewriteIndexLine(benchmark::State& state) {
     }
   }
   out.flush();
+  state.SetLabel(zum::kernels().name);
   state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * lines.size()));
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * total_bytes(lines)));
 }
@@ -292,4 +281,20 @@ BENCHMARK(BM_RewriteIndexLine);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  // The benchmarks of the kernels' loops, once for each kernel, named by it.
+  for (const zum::Kernels* table : zum::available_kernels()) {
+    const std::string name = table->name;
+    benchmark::RegisterBenchmark(("BM_CopyRuns/" + name).c_str(), BM_CopyRuns, table)
+        ->Unit(benchmark::kMillisecond);
+    for (const bool hex : {false, true}) {
+      benchmark::RegisterBenchmark(("BM_WritePolygonLines/" + name + (hex ? "/x" : "")).c_str(),
+                                   BM_WritePolygonLines, table, hex);
+    }
+  }
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

@@ -5,7 +5,7 @@
 #include <memory>
 #include <string_view>
 
-#include "common/host.h"
+#include "common/kernels/kernels.h"
 
 namespace zum {
 
@@ -51,9 +51,8 @@ class LineReader {
   // drops its carriage return), and fills the buffer again. Valid until the next call.
   std::string_view next_run(long long max_lines, long long& count);
 
-  // The vectors next_run looks for runs with: the widest the processor has (the default), or
-  // those every x86-64 processor has, which tests compare with the others.
-  void use_vectors(Vectors vectors) { vectors_ = vectors; }
+  // The kernel next_run finds runs with: kernels() unless a test or a benchmark picks another.
+  void use_kernels(const Kernels& kernels) { kernels_ = &kernels; }
 
   // Physical number, from 1, of the line last returned.
   long long line_number() const { return line_number_; }
@@ -80,7 +79,7 @@ class LineReader {
   int error_ = 0;
   bool error_returned_ = false;
   long long line_number_ = 0;
-  Vectors vectors_ = Vectors::best;
+  const Kernels* kernels_ = &kernels();
   CarriageReturns carriage_returns_;
 };
 

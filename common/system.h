@@ -97,6 +97,13 @@ class StagedFile {
 // then points at it (the files before it stand committed).
 int commit_all(StagedFile* const* files, std::size_t count, StagedFile*& failed);
 
+// --- The processor ---------------------------------------------------------------------------
+
+// Whether the processor has what the avx512 kernel is built for (ZUM_AVX512_TARGET in
+// common/kernels/parts.h): AVX-512 F, BW, VL, DQ, CD, VBMI and VBMI2, BMI, BMI2 and POPCNT. False
+// on any other kind of processor.
+bool processor_has_avx512();
+
 // Blocks SIGINT, SIGTERM and SIGHUP in the calling thread while alive. A thread started
 // meanwhile keeps them blocked for good, so that they reach the thread that handles them.
 class StopSignalsHeld {

@@ -80,6 +80,15 @@ void check_reading(std::string_view line, zum::count_t vert_total, zum::count_t 
                                       general_held, general_form) != whole ||
       general.text() != out.text() || general_held != held || general_form != form)
     zumfuzz::fail("a fast path differs from the general rewrite", line);
+  for (const zum::Kernels* table : zum::available_kernels()) {
+    zumfuzz::Capture by_table;
+    bool table_held = false;
+    zum::FlagForm table_form;
+    if (zum::write_polygon_line(line, vert_total, norm_total, digits, by_table.writer(), table_held,
+                                table_form, *table) != whole ||
+        by_table.text() != out.text() || table_held != held || table_form != form)
+      zumfuzz::fail("a kernel's fast path differs from the general rewrite", line);
+  }
   if (form != flag_form(std::string(line).c_str()))
     zumfuzz::fail("flag form differs from the word's", line);
 
@@ -97,8 +106,8 @@ void check_reading(std::string_view line, zum::count_t vert_total, zum::count_t 
   expected += "\n";
   if (out.text() != expected) zumfuzz::fail("polygon line written wrong", line);
 
-  // The bytes as a block of lines, rewritten in one call with either vectors, against each line
-  // by the general rewrite.
+  // The bytes as a block of lines, rewritten in one call with every kernel, against each line by
+  // the general rewrite.
   std::string block(line);
   block += '\n';
   zumfuzz::Capture each;
@@ -117,7 +126,7 @@ void check_reading(std::string_view line, zum::count_t vert_total, zum::count_t 
           std::to_string(index) + (nine ? "" : " short") + (line_held ? " held" : "") + "\n";
     rest.remove_prefix(nl + 1);
   }
-  for (const zum::Vectors vectors : {zum::Vectors::best, zum::Vectors::narrow}) {
+  for (const zum::Kernels* table : zum::available_kernels()) {
     zumfuzz::Capture blocks;
     std::string told;
     zum::FlagCensus census;
@@ -126,7 +135,7 @@ void check_reading(std::string_view line, zum::count_t vert_total, zum::count_t 
         [&](long long i, bool nine, bool line_held) {
           told += std::to_string(i) + (nine ? "" : " short") + (line_held ? " held" : "") + "\n";
         },
-        vectors);
+        *table);
     if (blocks.text() != each.text() || told != told_each)
       zumfuzz::fail("a block differs from its lines rewritten one by one", line);
     if (census_text(census) != census_text(census_each))

@@ -20,12 +20,12 @@ using testing::TempDir;
 using Lines = std::vector<std::pair<std::string, long long>>;
 
 // Lines with their physical numbers, read by next() alone or, with `max_run` above 0, by runs of
-// at most that many lines between calls of next(), found with `vectors`. Every run must hold
-// plain lines only; `in_runs` gets how many lines came in runs.
+// at most that many lines between calls of next(), found by the kernel `table`. Every run must
+// hold plain lines only; `in_runs` gets how many lines came in runs.
 Lines ReadAll(const std::string& path, long long max_run, long long& in_runs,
-              Vectors vectors = Vectors::best) {
+              const Kernels& table = kernels()) {
   LineReader reader(::open(path.c_str(), O_RDONLY));
-  reader.use_vectors(vectors);
+  reader.use_kernels(table);
   Lines lines;
   in_runs = 0;
   for (;;) {
@@ -156,10 +156,10 @@ TEST(LineReader, RunsHoldWhatNextHandsOutLineByLine) {
     long long in_runs = 0;
     const Lines alone = ReadAll(path, 0, in_runs);
     for (long long max_run : {1LL, 2LL, 7LL, 1000000LL}) {
-      for (Vectors vectors : {Vectors::best, Vectors::narrow}) {
+      for (const Kernels* table : available_kernels()) {
         SCOPED_TRACE("text " + std::to_string(t) + ", runs of at most " + std::to_string(max_run) +
-                     (vectors == Vectors::narrow ? ", narrow vectors" : ""));
-        const Lines by_runs = ReadAll(path, max_run, in_runs, vectors);
+                     ", kernel " + table->name);
+        const Lines by_runs = ReadAll(path, max_run, in_runs, *table);
         EXPECT_EQ(by_runs.size(), alone.size());
         EXPECT_TRUE(by_runs == alone);
         // Most lines of a model are plain: runs that never carried one would prove nothing.

@@ -7,6 +7,7 @@
 #include <charconv>
 #include <cstdint>
 #include <limits>
+#include <span>
 #include <string>
 #include <utility>
 #include <vector>
@@ -37,10 +38,9 @@ const char* FormName(FlagForm form) {
   }
 }
 
-using Rewrite = bool (*)(std::string_view, count_t, count_t, DigitFlags, Writer&, bool&, FlagForm&);
-
 // What `rewrite` writes for the line, then whether it read nine integers, whether one was held
 // at its limit, and the form of its flag.
+template <class Rewrite>
 std::string Rewritten(Rewrite rewrite, std::string_view line, count_t vert_total,
                       count_t norm_total, DigitFlags digits) {
   Capture c;
@@ -56,8 +56,11 @@ std::string GeneralPolygonLine(std::string_view line, count_t vert_total, count_
 }
 
 std::string PolygonLine(std::string_view line, count_t vert_total, count_t norm_total,
-                        DigitFlags digits = kDecimal) {
-  return Rewritten(write_polygon_line, line, vert_total, norm_total, digits);
+                        DigitFlags digits = kDecimal, const Kernels& table = kernels()) {
+  return Rewritten(
+      [&](std::string_view l, count_t v, count_t n, DigitFlags d, Writer& out, bool& held,
+          FlagForm& form) { return write_polygon_line(l, v, n, d, out, held, form, table); },
+      line, vert_total, norm_total, digits);
 }
 
 TEST(PolygonLine, ShiftsIndicesAndWritesTheFlagInHexadecimal) {
@@ -279,11 +282,14 @@ const std::vector<std::pair<count_t, count_t>> kOffsets = {
     {0, 0}, {8, 6}, {12345678, 6172839}, {kMax, 1}, {kMax - 100, kMin + 100}, {-3, -4}};
 
 TEST(WritePolygonLine, UsualAndUnusualLinesAsTheGeneralPath) {
-  for (const std::string& line : OddLines()) {
-    for (auto [v, n] : kOffsets) {
-      for (DigitFlags digits : kBothReadings) {
-        EXPECT_EQ(PolygonLine(line, v, n, digits), GeneralPolygonLine(line, v, n, digits))
-            << '"' << line << "\" + " << v << ", " << n << (digits == kHexadecimal ? ", -x" : "");
+  for (const Kernels* table : available_kernels()) {
+    SCOPED_TRACE(std::string("kernel ") + table->name);
+    for (const std::string& line : OddLines()) {
+      for (auto [v, n] : kOffsets) {
+        for (DigitFlags digits : kBothReadings) {
+          EXPECT_EQ(PolygonLine(line, v, n, digits, *table), GeneralPolygonLine(line, v, n, digits))
+              << '"' << line << "\" + " << v << ", " << n << (digits == kHexadecimal ? ", -x" : "");
+        }
       }
     }
   }
@@ -342,13 +348,16 @@ class RandomPlainLines {
 };
 
 TEST(WritePolygonLine, RandomPlainLinesAsTheGeneralPath) {
-  RandomPlainLines random;
-  for (int i = 0; i < 20000; ++i) {
-    const std::string line = random.line();
-    const count_t v = random.offset(), n = random.offset();
-    const DigitFlags digits = kBothReadings[i % 2];
-    ASSERT_EQ(PolygonLine(line, v, n, digits), GeneralPolygonLine(line, v, n, digits))
-        << '"' << line << "\" + " << v << ", " << n << (digits == kHexadecimal ? ", -x" : "");
+  for (const Kernels* table : available_kernels()) {
+    RandomPlainLines random;
+    for (int i = 0; i < 20000; ++i) {
+      const std::string line = random.line();
+      const count_t v = random.offset(), n = random.offset();
+      const DigitFlags digits = kBothReadings[i % 2];
+      ASSERT_EQ(PolygonLine(line, v, n, digits, *table), GeneralPolygonLine(line, v, n, digits))
+          << '"' << line << "\" + " << v << ", " << n << (digits == kHexadecimal ? ", -x" : "")
+          << ", kernel " << table->name;
+    }
   }
 }
 
@@ -362,7 +371,7 @@ std::string CensusText(const FlagCensus& c) {
 // its lines the bit-mask loop took.
 long long ExpectBlockAsTheGeneralPath(const std::vector<std::string>& lines, count_t v, count_t n,
                                       DigitFlags digits, const FlagCensus& census,
-                                      Vectors vectors) {
+                                      const Kernels& table) {
   std::string block, expected;
   FlagCensus expected_census = census;
   for (std::size_t i = 0; i < lines.size(); ++i) {
@@ -383,31 +392,28 @@ long long ExpectBlockAsTheGeneralPath(const std::vector<std::string>& lines, cou
       [&](long long index, bool nine, bool held) {
         c.out.write(std::to_string(index) + (nine ? "complete" : "short") + (held ? " held" : ""));
       },
-      vectors);
+      table);
   const std::string where = std::to_string(v) + ", " + std::to_string(n) +
-                            (digits == kHexadecimal ? ", -x" : "") +
-                            (vectors == Vectors::narrow ? ", narrow vectors" : "");
+                            (digits == kHexadecimal ? ", -x" : "") + ", kernel " + table.name;
   EXPECT_EQ(c.text(), expected) << where;
   EXPECT_EQ(CensusText(got_census), CensusText(expected_census)) << where;
   long long taken = 0;
   Capture plain;
   FlagCensus plain_census;
-  write_plain_polygon_lines(block, v, n, digits, plain.out, taken, plain_census, 100, vectors);
+  write_plain_polygon_lines(block, v, n, digits, plain.out, taken, plain_census, 100, table);
   return taken;
 }
 
 // The same with either reading of flags, from an empty census and from one that counted a flag
-// already, with the widest vectors the processor has and with the narrow ones every x86-64
-// processor has; the fewest lines that a loop took.
+// already, with every kernel the processor has; the fewest lines that a loop took.
 long long ExpectBlockAsTheGeneralPath(const std::vector<std::string>& lines, count_t v, count_t n) {
   FlagCensus counted;
   counted.take(FlagForm::digits, 7);
   long long fewest = static_cast<long long>(lines.size());
   for (DigitFlags digits : kBothReadings) {
     for (const FlagCensus& census : {FlagCensus{}, counted}) {
-      for (Vectors vectors : {Vectors::best, Vectors::narrow}) {
-        fewest =
-            std::min(fewest, ExpectBlockAsTheGeneralPath(lines, v, n, digits, census, vectors));
+      for (const Kernels* table : available_kernels()) {
+        fewest = std::min(fewest, ExpectBlockAsTheGeneralPath(lines, v, n, digits, census, *table));
       }
     }
   }
@@ -435,10 +441,11 @@ TEST(WritePolygonLines, BlocksAsTheGeneralPath) {
   }
 }
 
-TEST(WritePolygonLines, WideVectorsAsNarrowOnRandomBlocks) {
-  if (!host_words || !wider_vectors()) ZUM_SKIP("no vectors wider than 16 bytes here");
+TEST(WritePolygonLines, EveryKernelAsTheGenericOnRandomBlocks) {
+  const std::span<const Kernels* const> tables = available_kernels();
+  if (!host_words || tables.size() < 2) ZUM_SKIP("no kernel but the generic one here");
   // Long blocks of usual lines, odd lines among them: cut short, or with a long tenth number,
-  // which the wide loop leaves to the general rules and the narrow one does not.
+  // which the 64-byte loop leaves to the general rules and the others do not.
   RandomPlainLines random;
   for (int i = 0; i < 200; ++i) {
     std::string block;
@@ -451,22 +458,22 @@ TEST(WritePolygonLines, WideVectorsAsNarrowOnRandomBlocks) {
     }
     const count_t v = random.offset(), n = random.offset();
     const DigitFlags digits = kBothReadings[i % 2];
-    std::string told[2], written[2], census[2];
-    for (int w = 0; w < 2; ++w) {
+    auto rewrite = [&](const Kernels& table) {
       Capture c;
       FlagCensus flags;
+      std::string told;
       write_polygon_lines(
           block, v, n, digits, c.out, flags, 1,
           [&](long long index, bool nine, bool held) {
-            told[w] += std::to_string(index) + (nine ? "" : " short") + (held ? " held" : "");
+            told += std::to_string(index) + (nine ? "" : " short") + (held ? " held" : "");
           },
-          w == 0 ? Vectors::best : Vectors::narrow);
-      written[w] = c.text();
-      census[w] = CensusText(flags);
+          table);
+      return c.text() + "told: " + told + ", census: " + CensusText(flags);
+    };
+    const std::string generic = rewrite(*kernels_named("generic"));
+    for (const Kernels* table : tables) {
+      ASSERT_EQ(rewrite(*table), generic) << v << ", " << n << ", kernel " << table->name;
     }
-    ASSERT_EQ(written[0], written[1]) << v << ", " << n;
-    ASSERT_EQ(told[0], told[1]);
-    ASSERT_EQ(census[0], census[1]);
   }
 }
 
@@ -480,9 +487,12 @@ TEST(WritePolygonLines, UsualLinesTakeTheBitMaskLoop) {
 TEST(WritePolygonLine, NumbersReadOnlyWithinTheLine) {
   // The eight-byte reads stop at the line's end: what follows it in memory is not a digit of it.
   const std::string text = "1 2 3 4 5 6 7 8 9876543210";
-  for (std::size_t cut = 0; cut <= text.size(); ++cut) {
-    std::string_view line(text.data(), cut);
-    EXPECT_EQ(PolygonLine(line, 10, 20), GeneralPolygonLine(line, 10, 20)) << cut;
+  for (const Kernels* table : available_kernels()) {
+    for (std::size_t cut = 0; cut <= text.size(); ++cut) {
+      std::string_view line(text.data(), cut);
+      EXPECT_EQ(PolygonLine(line, 10, 20, kDecimal, *table), GeneralPolygonLine(line, 10, 20))
+          << cut << ", kernel " << table->name;
+    }
   }
 }
 

@@ -158,8 +158,9 @@ TEST(GroupIndexLine, LongListShiftsEveryNumber) {
   EXPECT_EQ(index_line(in, 10), out);
 }
 
-// The fast path for usual polygon lists against the general scan: the same bytes written and
-// the same end of the list, over random lists with every kind of item and offsets up to the limit.
+// The fast path for usual polygon lists of every kernel against the general scan: the same bytes
+// written and the same end of the list, over random lists with every kind of item and offsets up
+// to the limit.
 TEST(PolygonList, FastPathWritesWhatTheGeneralScanWrites) {
   std::mt19937 random(7);
   const char* const pieces[] = {"-",
@@ -194,11 +195,14 @@ TEST(PolygonList, FastPathWritesWhatTheGeneralScanWrites) {
     if (random() % 3 == 0) line.pop_back();
     if (random() % 50 == 0) line += std::string(600, '1');  // past the fast path's length
     const count_t offset = offsets[random() % std::size(offsets)];
-    Capture general, usual;
+    Capture general;
     const std::size_t general_end = shift_polygon_list_general(line, offset, general.out);
-    const std::size_t usual_end = shift_polygon_list(line, offset, usual.out);
-    ASSERT_EQ(usual.text(), general.text()) << line << " + " << offset;
-    ASSERT_EQ(usual_end, general_end) << line << " + " << offset;
+    for (const Kernels* table : available_kernels()) {
+      Capture usual;
+      const std::size_t usual_end = shift_polygon_list(line, offset, usual.out, *table);
+      ASSERT_EQ(usual.text(), general.text()) << line << " + " << offset << ", " << table->name;
+      ASSERT_EQ(usual_end, general_end) << line << " + " << offset << ", " << table->name;
+    }
     fast += line.find_first_of(" \tx") == std::string::npos;
   }
   EXPECT_GT(fast, 5000);  // lists of the usual kind were among them

@@ -1,0 +1,250 @@
+#pragma once
+// What the kernels share: the loops over 64-byte steps that each kernel fills with its own byte
+// classes, the rewrite of one plain polygon line's numbers, and the tables themselves. Only the
+// kernels include it, and the polygon rewrite (merge/polygon_line.cpp) for its one-line path.
+#include <bit>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <string_view>
+
+#include "common/digits.h"
+#include "common/host.h"
+#include "common/kernels/kernels.h"
+#include "common/writer.h"
+
+// The vector kernels that this build holds: none in a portable build, and the 64-byte one beside
+// the 16-byte one where the compiler can build it for a target of its own (ZUM_AVX512_TARGET),
+// which runs only where the processor has it (processor_has_avx512, common/system.h).
+#if defined(__SSE2__) && !defined(ZUMCAT_PORTABLE)
+#define ZUM_KERNEL_SSE2 1
+#endif
+#if defined(ZUM_KERNEL_SSE2) && defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#define ZUM_KERNEL_AVX512 1
+#define ZUM_AVX512_TARGET                                                          \
+  __attribute__((                                                                  \
+      target("avx512f,avx512bw,avx512vl,avx512dq,avx512cd,avx512vbmi,avx512vbmi2," \
+             "bmi,bmi2,popcnt")))
+#endif
+
+namespace zum::kernel {
+
+extern const Kernels generic;
+#if defined(ZUM_KERNEL_SSE2)
+extern const Kernels sse2;
+#endif
+#if defined(ZUM_KERNEL_AVX512)
+extern const Kernels avx512;
+#endif
+
+// Kernels::shift_plain_list of every table (generic.cpp): no kernel has vectors for lists.
+char* shift_plain_list(std::string_view line, std::int64_t offset, char* to,
+                       std::size_t& end_of_list);
+
+// --- Runs of lines ---------------------------------------------------------------------------
+
+// A line that begins with one of these is not passed unchanged by a model's line rule.
+inline bool stops_a_run(char c) {
+  const auto first = static_cast<unsigned char>(c);
+  return first <= ' ' || first == '#' || first == '@';
+}
+
+// Bit i set where byte i of the 64 at a place is a newline, and where it stops a run.
+struct RunMasks {
+  std::uint64_t newlines, stops;
+};
+
+// The first of the newlines marked in `candidates`, bits of the 64 bytes at `step`, that follows a
+// carriage return, as a mask; 0 when none does. Bit 0 stands for a newline at `step` itself, whose
+// byte before lies in the step before.
+[[gnu::cold]] inline std::uint64_t newline_after_carriage_return(const char* step,
+                                                                 std::uint64_t candidates) {
+  for (; candidates != 0; candidates &= candidates - 1) {
+    const int at = std::countr_zero(candidates);
+    if (step[at - 1] == '\r') return std::uint64_t{1} << at;
+  }
+  return 0;
+}
+
+// Kernels::run_end, 64 bytes a step: the lines of a step are its newlines, each line's first byte
+// the byte after a newline. The last bytes are looked at in a copy padded with zeros (Bytes64),
+// which stop a run. `masks(text)` gives the RunMasks of the 64 bytes at `text`.
+// A newline after a carriage return cuts the run before its line. A carriage return is a byte
+// that stops a run, so only a newline after such a byte is looked at, byte by byte: in most
+// models none is (a blank at the end of a line is the usual other one).
+template <class Masks>
+[[gnu::always_inline]] inline const char* run_end_by_masks(const char* p, const char* end,
+                                                           long long max_lines, long long& n,
+                                                           Masks masks) {
+  n = 0;
+  const char* last = p;            // after the last newline of the run so far
+  std::uint64_t carried = 0;       // a line begins at the step's first byte
+  std::uint64_t carried_stop = 0;  // the byte before the step's first stops a run
+  Bytes64 window;
+  for (const char* step = p; step < end; step += 64) {
+    const auto left = static_cast<std::size_t>(end - step);
+    const RunMasks m = masks(window.at(step, end));
+    // The first bytes of lines that stop the run, and the first newline after a carriage
+    // return. The byte before each newline is in the buffer: the run's first byte is none.
+    std::uint64_t stopped = ((m.newlines << 1) | carried) & m.stops;
+    if (const std::uint64_t after_stop = ((m.stops << 1) | carried_stop) & m.newlines) [[unlikely]]
+      stopped |= newline_after_carriage_return(step, after_stop);
+    // The lines that end before the first line that stops the run.
+    const std::uint64_t ends = stopped != 0 ? m.newlines & (stopped - 1) & ~stopped : m.newlines;
+    // Counted one by one: a step holds few lines, and the count may end among them.
+    for (std::uint64_t left_to_count = ends; left_to_count != 0;
+         left_to_count &= left_to_count - 1) {
+      if (++n == max_lines) return step + std::countr_zero(left_to_count) + 1;
+    }
+    if (ends != 0) last = step + (63 - std::countl_zero(ends)) + 1;
+    if (stopped != 0 || left <= 64) break;
+    carried = m.newlines >> 63;
+    carried_stop = m.stops >> 63;
+  }
+  return last;
+}
+
+// --- Plain polygon lines ---------------------------------------------------------------------
+
+// The shift of plain polygon lines for these totals; false when an offset is not below 10^8, and
+// then no line is plain.
+inline bool plain_shift(std::int64_t vert_total, std::int64_t norm_total, bool hexadecimal_flags,
+                        PlainShift& shift) {
+  if (vert_total < 0 || vert_total >= decimal_offset_limit || norm_total < 0 ||
+      norm_total >= decimal_offset_limit)
+    return false;
+  shift = {decimal_addend(vert_total), decimal_addend(norm_total), hexadecimal_flags};
+  return true;
+}
+
+// The numbers of a plain polygon line, one after the other: `text` holds the line, readable for
+// eight bytes past any of its digits, and `digits` marks the line's digits alone. The words hold
+// their bytes as loaded on a little-endian host: for host_words paths.
+class PlainNumbers {
+ public:
+  PlainNumbers(const char* text, std::uint64_t digits)
+      : text_(text), digits_(digits), starts_(digits & ~(digits << 1)) {}
+
+  // The next number's digits as the values 0 to 9 of the high bytes of a word, zeros below
+  // them; false past the last number, or for a number of more than eight digits.
+  bool next(std::uint64_t& x) {
+    if (starts_ == 0) return false;
+    const int at = std::countr_zero(starts_);
+    starts_ &= starts_ - 1;
+    const std::uint64_t after = ~(digits_ >> at);
+    if (after == 0) return false;  // 64 digits
+    const int length = std::countr_zero(after);
+    if (length > 8) return false;
+    std::memcpy(&x, text_ + at, 8);
+    x = (x ^ (byte_ones * '0')) << (8 * (8 - length));
+    return true;
+  }
+  // The same numbers from the first again.
+  PlainNumbers again() const { return PlainNumbers(text_, digits_); }
+
+ private:
+  const char* text_;
+  std::uint64_t digits_;
+  std::uint64_t starts_;
+};
+
+// The value of a flag of such digits, in hexadecimal or in decimal.
+inline std::uint64_t flag_value(std::uint64_t x, bool hexadecimal) {
+  return hexadecimal ? hex_digits_value(x) : digits_value(x);
+}
+
+// 1 when the first of the numbers is digits from 10 up.
+[[gnu::cold, gnu::noinline]] inline long long flag_from_10(PlainNumbers numbers) {
+  std::uint64_t x = 0;
+  numbers.next(x);
+  return digits_from_10(x);
+}
+
+// What write_plain_fields does with the flag of a line in a block: the flags from 10 up are
+// counted at once, so that nothing of the flag waits for the line's end, and taken back from the
+// rare line that goes to the general rules after all.
+struct CountFlagsFrom10 {
+  long long& from_10_flags;
+  void take(std::uint64_t flag) { from_10_flags += digits_from_10(flag); }
+  void take_back(PlainNumbers numbers) { from_10_flags -= flag_from_10(numbers); }
+};
+
+// Writes the plain polygon line whose numbers are `numbers`, shifted by `shift`, with its flag
+// read in hexadecimal or not, hands its flag's digits to flags.take(), and returns true; returns
+// false, having written nothing, when it has fewer than nine numbers, one of more than eight
+// digits, or a shifted index of nine digits (the carry out of the eighth), and then calls
+// flags.take_back(numbers) if it took the flag.
+template <class Flags>
+[[gnu::always_inline]] inline bool write_plain_fields(PlainNumbers numbers, const PlainShift& shift,
+                                                      bool hexadecimal, Writer& out, Flags flags) {
+  std::uint64_t x;
+  if (!numbers.next(x)) return false;
+  flags.take(x);
+  // The flag of up to 8 hexadecimal digits, eight blanks, eight numbers of up to 8 digits, a
+  // newline: 81 bytes, and every number is stored as 8.
+  char* q = put_hex(out.room(96), static_cast<std::int64_t>(flag_value(x, hexadecimal)));
+  for (int k = 1; k < 9; ++k) {
+    std::uint64_t decimal;
+    if (!numbers.next(x) ||
+        !add_decimal(reverse_bytes(x), k <= 4 ? shift.vert : shift.norm, decimal)) {
+      flags.take_back(numbers.again());
+      return false;
+    }
+    *q++ = ' ';
+    q = put_decimal(q, decimal);
+  }
+  *q++ = '\n';
+  out.advance(q);
+  return true;
+}
+
+// Kernels::write_plain_polygon_lines: the lines of a block, from the first, that `write_line`
+// rewrites. The 64 bytes at each are classified by `classify`, the line must end among them, and
+// write_line(text, digits, from_10_flags) rewrites the line at `text` whose digits `digits` marks,
+// adding 1 to from_10_flags when its flag is digits from 10 up, or returns false to stop before
+// it.
+template <class Classify, class WriteLine>
+[[gnu::always_inline]] inline std::size_t plain_lines(std::string_view block, long long& lines,
+                                                      long long& from_10_flags, Classify classify,
+                                                      WriteLine write_line) {
+  const char* const begin = block.data();
+  const char* const end = begin + block.size();
+  const char* p = begin;
+  // Such lines hold no letter, and their flags from 10 up are only counted here: most files
+  // hold many.
+  long long from_10 = 0;
+  lines = 0;
+  // A line is looked at 64 bytes at a time and its numbers 8 bytes at a time, wherever they
+  // lie; the zeros of a copy near the block's end are neither digits nor blanks.
+  Bytes64 window;
+  while (p < end) {
+    const char* const text = window.at(p, end);
+    const ByteClasses c = classify(text);
+    const std::uint64_t other = ~(c.digits | c.blanks);
+    if (other == 0) break;  // no end within 64 bytes
+    const int n = std::countr_zero(other);
+    if (text[n] != '\n') break;  // a sign, a tab, a letter: the general rules
+    if (!write_line(text, c.digits & ((std::uint64_t{1} << n) - 1), from_10)) break;
+    p += n + 1;
+    ++lines;
+  }
+  from_10_flags = from_10;
+  return static_cast<std::size_t>(p - begin);
+}
+
+// plain_lines with the numbers of each line rewritten by write_plain_fields: the loop of the
+// kernels that have no wider way to rewrite them.
+template <bool hexadecimal, class Classify>
+[[gnu::always_inline]] inline std::size_t plain_lines_by_words(std::string_view block,
+                                                               const PlainShift& shift, Writer& out,
+                                                               long long& lines,
+                                                               long long& from_10_flags,
+                                                               Classify classify) {
+  return plain_lines(block, lines, from_10_flags, classify,
+                     [&](const char* text, std::uint64_t digits, long long& from_10) {
+                       return write_plain_fields(PlainNumbers(text, digits), shift, hexadecimal,
+                                                 out, CountFlagsFrom10{from_10});
+                     });
+}
+
+}  // namespace zum::kernel
