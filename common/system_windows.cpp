@@ -81,6 +81,21 @@ int error_number(DWORD code) {
 
 int last_error() { return error_number(::GetLastError()); }
 
+// The error number of `code`, met on a name: a path that passes through a file which is not a
+// directory is ENOTDIR, as on POSIX, where Windows says only that the path is not found.
+int name_error(const std::wstring& name, DWORD code) {
+  if (code != ERROR_PATH_NOT_FOUND) return error_number(code);
+  std::wstring prefix = name;
+  for (;;) {
+    const std::size_t slash = prefix.find_last_of(L"/\\");
+    if (slash == std::wstring::npos || slash == 0) return ENOENT;
+    prefix.resize(slash);
+    const DWORD attributes = ::GetFileAttributesW(prefix.c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES)
+      return (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0 ? ENOENT : ENOTDIR;
+  }
+}
+
 // `name` in UTF-16 for the wide-character calls. A name that is not UTF-8 is taken in the
 // system's code page, as a narrow call would take it. False for a name with a NUL byte, which
 // the system would cut short.
@@ -309,7 +324,7 @@ int open_for_reading(const std::string& name, int& error) {
     error = code == ERROR_ACCESS_DENIED && attributes != INVALID_FILE_ATTRIBUTES &&
                     (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0
                 ? EISDIR
-                : error_number(code);
+                : name_error(wide, code);
     return -1;
   }
   return descriptor_of(handle, _O_RDONLY, error);
@@ -322,7 +337,8 @@ long long read_some(int fd, char* data, std::size_t size, int& error) {
   const DWORD code = ::GetLastError();
   // The writer of a pipe has closed it, or the file has ended: an end like any other.
   if (code == ERROR_BROKEN_PIPE || code == ERROR_HANDLE_EOF) return 0;
-  error = error_number(code);
+  // A handle not open for reading, as POSIX says of its descriptor.
+  error = code == ERROR_ACCESS_DENIED ? EBADF : error_number(code);
   return -1;
 }
 
@@ -332,7 +348,10 @@ int write_all(int fd, const char* data, std::size_t size) {
   while (size > 0) {
     DWORD done = 0;
     const DWORD want = static_cast<DWORD>(std::min(size, max_transfer));
-    if (!::WriteFile(handle, data, want, &done, nullptr)) return last_error();
+    if (!::WriteFile(handle, data, want, &done, nullptr)) {
+      const DWORD code = ::GetLastError();
+      return code == ERROR_ACCESS_DENIED ? EBADF : error_number(code);  // not open for writing
+    }
     if (done == 0) return EIO;
     data += done;
     size -= done;
@@ -502,7 +521,7 @@ int StagedFile::create(const std::string& target, Naming) {
     if (handle == INVALID_HANDLE_VALUE) {
       const DWORD code = ::GetLastError();
       if (code == ERROR_FILE_EXISTS || code == ERROR_ALREADY_EXISTS) continue;
-      return error_number(code);
+      return name_error(hidden, code);
     }
     if (!remember_hidden(hidden)) {
       ::CloseHandle(handle);

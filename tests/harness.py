@@ -7,8 +7,10 @@ EMULATOR = shlex.split(os.environ.get("ZUMCAT_EMULATOR", ""))
 
 
 def plain_env(**extra):
-    """An environment that takes nothing from the caller's but PATH, in the C locale."""
-    return {"PATH": os.environ.get("PATH", "/usr/bin:/bin"), "LC_ALL": "C", **extra}
+    """An environment that takes nothing from the caller's but PATH (and wine's own settings,
+    WINEPREFIX, WINEDEBUG, for a Windows build run under it), in the C locale."""
+    wine = {key: value for key, value in os.environ.items() if key.startswith("WINE")}
+    return {"PATH": os.environ.get("PATH", "/usr/bin:/bin"), "LC_ALL": "C", **wine, **extra}
 
 
 def report(heading, failures):
