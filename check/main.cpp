@@ -11,6 +11,7 @@
 #include "check/problems.h"
 #include "common/args.h"
 #include "common/report.h"
+#include "common/system.h"
 #include "common/writer.h"
 
 namespace {
@@ -83,8 +84,8 @@ int run(int argc, char** argv) {
     usage(stderr, "zumcheck");
     return status_cannot_check;
   }
-  const char* progname = args.argv[0];
-  if (const char* slash = std::strrchr(progname, '/')) progname = slash + 1;
+  const std::string program = zum::program_name(args.argv[0]);
+  const char* progname = program.c_str();
   bool quiet = false;    // no problem lines
   bool verbose = false;  // a verdict line per model, then the counts
   int cursor = 1;
@@ -144,8 +145,9 @@ int run(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  const zum::ProgramStart start(argc, argv);
   try {
-    return run(argc, argv);
+    return run(start.argc, start.argv);
   } catch (const std::bad_alloc&) {
     // Not 1: that would say the models have problems.
     zum::report_out_of_memory();

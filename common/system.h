@@ -4,8 +4,49 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
+#include <vector>
 
 namespace zum {
+
+// --- The process and its names -------------------------------------------------------------
+
+// The bytes that separate a name's components: "/" alone on POSIX, where a backslash is an
+// ordinary byte of a name; "/" and "\\" on Windows.
+#if defined(_WIN32)
+inline constexpr std::string_view path_separators = "/\\";
+#else
+inline constexpr std::string_view path_separators = "/";
+#endif
+
+// Where the first component of `name` begins: after a drive prefix ("C:") on Windows, else 0.
+std::size_t name_root_length(std::string_view name);
+
+// The program's name for its usage line: the last component of `argv0`, without the ".exe"
+// that Windows adds.
+std::string program_name(const char* argv0);
+
+// The start of each tool's main: standard output and standard error pass bytes as they are (no
+// line ends translated), and the command line's words are UTF-8 (Windows hands a narrow main
+// its words in a legacy code page, so they are taken again from the wide command line). `argv`
+// stays valid while this lives.
+class ProgramStart {
+ public:
+  ProgramStart(int argc, char** argv);
+  ProgramStart(const ProgramStart&) = delete;
+  ProgramStart& operator=(const ProgramStart&) = delete;
+
+  int argc = 0;
+  char** argv = nullptr;
+
+ private:
+  std::vector<std::string> words_;
+  std::vector<char*> pointers_;
+};
+
+// Where scratch files are made: $TMPDIR, else /tmp; on Windows $TMPDIR, then $TMP, $TEMP, then
+// the system's temporary directory.
+std::string temporary_directory();
 
 // --- Files ---------------------------------------------------------------------------------
 
@@ -88,7 +129,8 @@ class StagedFile {
   std::string final_;   // the file it stands for: the target with its links followed
   std::string hidden_;  // the hidden name, while the file has one
   int fd_ = -1;
-  bool in_place_ = false;  // written straight into a target that is no regular file
+  bool in_place_ = false;         // written straight into a target that is no regular file
+  unsigned long attributes_ = 0;  // Windows: the attributes the file takes when committed
 };
 
 // Commits the `count` files at `files` at once as far as signals go: a SIGINT, SIGTERM or

@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -137,6 +138,21 @@ std::string hidden_name(const std::string& path, const void* self, int attempt) 
 constexpr int name_attempts = 100;
 
 }  // namespace
+
+std::size_t name_root_length(std::string_view) { return 0; }
+
+std::string program_name(const char* argv0) {
+  const char* slash = std::strrchr(argv0, '/');
+  return slash != nullptr ? slash + 1 : argv0;
+}
+
+// The words come as they were given, and the streams pass bytes as they are already.
+ProgramStart::ProgramStart(int count, char** words) : argc(count), argv(words) {}
+
+std::string temporary_directory() {
+  const char* dir = std::getenv("TMPDIR");
+  return (dir != nullptr && *dir != '\0') ? dir : "/tmp";
+}
 
 int open_for_reading(const std::string& name, int& error) {
   error = 0;

@@ -3,9 +3,11 @@
 #include <cstdio>
 #include <cstring>
 #include <new>
+#include <string>
 
 #include "common/args.h"
 #include "common/report.h"
+#include "common/system.h"
 #include "merge/driver.h"
 
 namespace {
@@ -37,8 +39,8 @@ int run(int argc, char** argv) {
     usage("zumcat");
     return 1;
   }
-  const char* progname = args.argv[0];
-  if (const char* slash = std::strrchr(progname, '/')) progname = slash + 1;
+  const std::string program = zum::program_name(args.argv[0]);
+  const char* progname = program.c_str();
   if (args.argc < 2) {
     usage(progname);
     return 1;
@@ -92,9 +94,10 @@ int run(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  const zum::ProgramStart start(argc, argv);
   std::fprintf(stderr, "%s\n", banner);
   try {
-    return run(argc, argv);
+    return run(start.argc, start.argv);
   } catch (const std::bad_alloc&) {
     zum::out_of_memory();
   }

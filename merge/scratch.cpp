@@ -1,17 +1,13 @@
 #include "merge/scratch.h"
 
 #include <cerrno>
-#include <cstdlib>
 
 #include "common/report.h"
 #include "common/system.h"
 
 namespace zum {
 
-std::string scratch_directory() {
-  const char* dir = std::getenv("TMPDIR");
-  return (dir != nullptr && *dir != '\0') ? dir : "/tmp";
-}
+std::string scratch_directory() { return temporary_directory(); }
 
 tmp_stream::~tmp_stream() { close(); }
 

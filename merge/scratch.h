@@ -9,7 +9,7 @@
 
 namespace zum {
 
-// Where scratch files are made: $TMPDIR, else /tmp.
+// Where scratch files are made: $TMPDIR, else /tmp (Windows: temporary_directory()).
 std::string scratch_directory();
 
 class tmp_stream {

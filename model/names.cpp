@@ -8,8 +8,10 @@ namespace zum {
 
 std::string basename(std::string_view s) {
   // A dot in a directory name (out.d/merged, ../up) is part of the directory, not an extension.
-  const std::size_t slash = s.rfind('/');
-  const std::size_t last_component = slash == std::string_view::npos ? 0 : slash + 1;
+  // A drive prefix ("C:" on Windows) belongs to the directory part too.
+  const std::size_t slash = s.find_last_of(path_separators);
+  const std::size_t last_component =
+      slash == std::string_view::npos ? name_root_length(s) : slash + 1;
   const std::size_t dot = s.rfind('.');
   if (dot == std::string_view::npos || dot < last_component) return std::string(s);
   return std::string(s.substr(0, dot));

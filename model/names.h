@@ -9,8 +9,9 @@
 
 namespace zum {
 
-// The name without the last "." of its last component (the text after the last "/") and what
-// follows it; a name whose last component has no dot comes back unchanged.
+// The name without the last "." of its last component (the text after the last "/", on Windows
+// after the last "/" or "\\" and after a drive prefix) and what follows it; a name whose last
+// component has no dot comes back unchanged.
 std::string basename(std::string_view s);
 // `org_name`, ".", `ext`; `org_name` alone when `ext` is null.
 std::string fullname(std::string_view org_name, const char* ext);

@@ -7,12 +7,12 @@ EMULATOR = shlex.split(os.environ.get("ZUMCAT_EMULATOR", ""))
 
 
 def plain_env(**extra):
-    """An environment that takes nothing from the caller's but PATH and ZUMCAT_KERNEL (the kernel
-    a run of the suite forces), in the C locale."""
-    env = {"PATH": os.environ.get("PATH", "/usr/bin:/bin"), "LC_ALL": "C"}
-    if "ZUMCAT_KERNEL" in os.environ:
-        env["ZUMCAT_KERNEL"] = os.environ["ZUMCAT_KERNEL"]
-    return {**env, **extra}
+    """An environment that takes nothing from the caller's but PATH, ZUMCAT_KERNEL (the kernel a
+    run of the suite forces) and wine's own settings (WINEPREFIX, WINEDEBUG, for a Windows build
+    run under it), in the C locale."""
+    keep = {key: value for key, value in os.environ.items()
+            if key == "ZUMCAT_KERNEL" or key.startswith("WINE")}
+    return {"PATH": os.environ.get("PATH", "/usr/bin:/bin"), "LC_ALL": "C", **keep, **extra}
 
 
 def report(heading, failures):

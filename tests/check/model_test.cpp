@@ -2,8 +2,6 @@
 #include "check/model.h"
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -11,6 +9,8 @@
 #include <string>
 #include <utility>
 #include <vector>
+
+#include "../unit/temp_dir.h"
 
 namespace zum {
 namespace {
@@ -310,9 +310,7 @@ const Case kCases[] = {
 class InTempDir : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::string pattern = (std::filesystem::temp_directory_path() / "zumcheck-XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    dir_ = pattern;
+    dir_ = zum::testing::new_temp_dir("zumcheck-");
     home_ = std::filesystem::current_path();
     std::filesystem::current_path(dir_);
   }

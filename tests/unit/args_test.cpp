@@ -1,8 +1,8 @@
 #include "common/args.h"
 
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -66,7 +66,7 @@ TEST(ExpandArgs, UnreadableArgumentFileIsReportedAndLeftOut) {
   TempDir dir;
   std::string missing = dir.path("missing.arg");
   std::string folder = dir.path("folder.arg");
-  ASSERT_EQ(::mkdir(folder.c_str(), 0700), 0);
+  ASSERT_TRUE(std::filesystem::create_directory(folder));
   bool incomplete = false;
   ::testing::internal::CaptureStderr();
   std::vector<std::string> got =

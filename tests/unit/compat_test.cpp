@@ -13,6 +13,8 @@
 #include <utility>
 #include <vector>
 
+#include "temp_dir.h"
+
 namespace zum {
 namespace {
 
@@ -55,12 +57,7 @@ Bytes Counting(size_t n) {
 
 class CFileTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    const char *tmp = std::getenv("TMPDIR");
-    std::string name = std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/zumXXXXXX";
-    ASSERT_NE(mkdtemp(name.data()), nullptr);
-    dir_ = name;
-  }
+  void SetUp() override { dir_ = testing::new_temp_dir("zum"); }
 
   void TearDown() override {
     std::error_code ignored;

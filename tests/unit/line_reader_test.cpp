@@ -3,7 +3,6 @@
 // one.
 #include "common/line_reader.h"
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
 
 #include <random>
@@ -24,7 +23,8 @@ using Lines = std::vector<std::pair<std::string, long long>>;
 // hold plain lines only; `in_runs` gets how many lines came in runs.
 Lines ReadAll(const std::string& path, long long max_run, long long& in_runs,
               const Kernels& table = kernels()) {
-  LineReader reader(::open(path.c_str(), O_RDONLY));
+  int error = 0;
+  LineReader reader(open_for_reading(path, error));
   reader.use_kernels(table);
   Lines lines;
   in_runs = 0;
@@ -173,7 +173,7 @@ TEST(LineReader, RunsHoldWhatNextHandsOutLineByLine) {
 
 TEST(LineReader, RunAfterAReadErrorIsEmpty) {
   TempDir dir;
-  LineReader reader(::open(dir.path("w").c_str(), O_WRONLY | O_CREAT, 0600));
+  LineReader reader(dir.open_for_writing("w"));
   std::string_view line;
   EXPECT_EQ(reader.next(line), LineReader::Status::error);
   long long count = -1;

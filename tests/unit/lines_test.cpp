@@ -57,7 +57,7 @@ TEST(LineRule, ReadErrorEndsTheFileAndIsToldNotPrinted) {
   TempDir dir;
   ModelReader reader;
   // A descriptor open for writing only cannot be read.
-  reader.attach(::open(dir.path("w").c_str(), O_WRONLY | O_CREAT, 0600), "w");
+  reader.attach(dir.open_for_writing("w"), "w");
   ::testing::internal::CaptureStderr();
   std::string_view line;
   EXPECT_FALSE(reader.next(line));

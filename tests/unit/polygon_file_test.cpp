@@ -1,9 +1,12 @@
 // The polygon file's reader hands vertex, normal and polygon lines out in blocks where it can:
 // its visitor must see the same lines, with the same numbers, as when it reads line by line.
 #include <gtest/gtest.h>
+#if !defined(_WIN32)
 #include <sys/socket.h>
 #include <unistd.h>
+#endif
 
+#include <cstdio>
 #include <random>
 #include <string>
 #include <thread>
@@ -76,6 +79,10 @@ struct Recorder {
 struct FailingFeed {
   std::thread feeder;
   int open(std::string text) {
+#if defined(_WIN32)
+    (void)text;
+    return -1;  // no socket pair: the cases with a read error are left out
+#else
     int pair[2];
     if (::socketpair(AF_UNIX, SOCK_STREAM, 0, pair) != 0) return -1;
     const char unread = '!';
@@ -91,6 +98,7 @@ struct FailingFeed {
       ::close(writer);
     });
     return pair[0];
+#endif
   }
   ~FailingFeed() {
     if (feeder.joinable()) feeder.join();
@@ -111,7 +119,8 @@ Reading read(const TempDir& dir, const std::string& text, bool fail_at_end, long
   FailingFeed feed;
   {
     ModelReader in;
-    in.attach(fail_at_end ? feed.open(text) : dir.open(dir.write("m.ply", text)), "m.ply");
+    if (!fail_at_end) dir.write("m.ply", text);
+    in.attach(fail_at_end ? feed.open(text) : dir.open("m.ply"), "m.ply");
     ::testing::internal::CaptureStderr();
     r.file = read_polygon_file(in, r.visits, blocks);
     r.errors = ::testing::internal::GetCapturedStderr();
@@ -178,8 +187,16 @@ TEST(PolygonFile, BlocksHoldWhatTheReaderHandsOutLineByLine) {
                                     "0 2\n\n1\n2\n3"};
   for (int i = 0; i < 30; ++i) texts.push_back(random_polygon_text(random));
   long long block_lines = 0;
+#if defined(_WIN32)
+  std::printf(
+      "skip  PolygonFile.BlocksHoldWhatTheReaderHandsOutLineByLine, read error at the end: "
+      "no socket pair on Windows\n");
+  const bool fail_cases[] = {false};
+#else
+  const bool fail_cases[] = {false, true};
+#endif
   for (std::size_t t = 0; t < texts.size(); ++t) {
-    for (const bool fail_at_end : {false, true}) {
+    for (const bool fail_at_end : fail_cases) {
       for (const long long stop_after : {-1LL, 2LL}) {
         SCOPED_TRACE("text " + std::to_string(t) + (fail_at_end ? ", read error at its end" : "") +
                      ", past the end stopping after " + std::to_string(stop_after));

@@ -1,10 +1,12 @@
 // New output files put in place whole, by either way of making them: unnamed, or under a hidden
 // name (the way of systems without unnamed files).
 #include <gtest/gtest.h>
+#if !defined(_WIN32)
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 #include <cerrno>
 #include <cstring>
@@ -15,6 +17,7 @@
 #include <string>
 
 #include "common/system.h"
+#include "skip.h"
 #include "temp_dir.h"
 
 namespace zum {
@@ -41,8 +44,8 @@ void write_through(const StagedFile& staged, const std::string& text) {
   int error = 0;
   const int fd = staged.writer_fd(error);
   ASSERT_GE(fd, 0) << std::strerror(error);
-  ASSERT_EQ(::write(fd, text.data(), text.size()), static_cast<ssize_t>(text.size()));
-  ASSERT_EQ(::close(fd), 0);
+  ASSERT_EQ(write_all(fd, text.data(), text.size()), 0);
+  ASSERT_EQ(close_file(fd), 0);
 }
 
 class StagedFileTest : public ::testing::TestWithParam<Naming> {};
@@ -68,6 +71,9 @@ TEST_P(StagedFileTest, ReplacesOnlyWhenCommitted) {
 }
 
 TEST_P(StagedFileTest, KeepsLinksAndModes) {
+#if defined(_WIN32)
+  ZUM_SKIP("no symbolic links or permission bits as POSIX has them on Windows");
+#else
   TempDir dir;
   std::filesystem::create_directory(dir.path("real"));
   dir.write("real/m.ply", "old\n");
@@ -88,6 +94,7 @@ TEST_P(StagedFileTest, KeepsLinksAndModes) {
   EXPECT_EQ(st.st_mode & 0777, 0640u);
   EXPECT_EQ(read_file(dir.path("real/new.ply")), "new\n");  // made where the link points
   EXPECT_EQ(names_in(dir.path("real")), (std::set<std::string>{"m.ply", "new.ply"}));
+#endif
 }
 
 TEST_P(StagedFileTest, RefusesWhatAnOpenForWritingRefuses) {
@@ -104,6 +111,9 @@ TEST_P(StagedFileTest, RefusesWhatAnOpenForWritingRefuses) {
 // A stopping signal while the new file is written ends the process as that signal would, and
 // leaves neither the new file nor a change to the old one.
 TEST_P(StagedFileTest, AStopSignalLeavesNothing) {
+#if defined(_WIN32)
+  ZUM_SKIP("no fork or signals on Windows");
+#else
   TempDir dir;
   const std::string target = dir.write("m.ply", "old\n");
   for (int sig : {SIGINT, SIGTERM, SIGHUP}) {
@@ -124,10 +134,14 @@ TEST_P(StagedFileTest, AStopSignalLeavesNothing) {
     EXPECT_EQ(read_file(target), "old\n");
     EXPECT_EQ(names_in(dir.path("")), std::set<std::string>{"m.ply"});
   }
+#endif
 }
 
 // A signal that waits when the files are committed ends the process before any is replaced.
 TEST_P(StagedFileTest, ASignalWaitingAtTheCommitReplacesNothing) {
+#if defined(_WIN32)
+  ZUM_SKIP("no fork or signals on Windows");
+#else
   TempDir dir;
   const std::string a = dir.write("a.ply", "old a\n"), b = dir.write("b.ply", "old b\n");
   const pid_t child = ::fork();
@@ -150,6 +164,7 @@ TEST_P(StagedFileTest, ASignalWaitingAtTheCommitReplacesNothing) {
   EXPECT_EQ(read_file(a), "old a\n");
   EXPECT_EQ(read_file(b), "old b\n");
   EXPECT_EQ(names_in(dir.path("")), (std::set<std::string>{"a.ply", "b.ply"}));
+#endif
 }
 
 INSTANTIATE_TEST_SUITE_P(Namings, StagedFileTest,
@@ -162,10 +177,12 @@ TEST(FileId, SameFileThroughAnyName) {
   TempDir dir;
   dir.write("a", "x");
   dir.write("b", "x");
-  ASSERT_EQ(::link(dir.path("a").c_str(), dir.path("hard").c_str()), 0);
-  ASSERT_EQ(::symlink("a", dir.path("soft").c_str()), 0);
+  std::filesystem::create_hard_link(dir.path("a"), dir.path("hard"));
   EXPECT_EQ(file_id(dir.path("a")), file_id(dir.path("hard")));
+#if !defined(_WIN32)  // symbolic links need a privilege on Windows
+  ASSERT_EQ(::symlink("a", dir.path("soft").c_str()), 0);
   EXPECT_EQ(file_id(dir.path("a")), file_id(dir.path("soft")));
+#endif
   EXPECT_FALSE(file_id(dir.path("a")) == file_id(dir.path("b")));
   EXPECT_FALSE(file_id(dir.path("none")) == file_id(dir.path("none")));  // unknown is no match
 }

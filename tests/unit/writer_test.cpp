@@ -2,30 +2,34 @@
 // own puts out, and fails where and as it fails.
 #include "common/writer.h"
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sys/mman.h>
-#include <unistd.h>
+#if !defined(_WIN32)
+#include <fcntl.h>
+#endif
 
 #include <cerrno>
 #include <cstring>
+#include <fstream>
 #include <functional>
 #include <random>
+#include <sstream>
 #include <string>
 #include <vector>
+
+#include "common/system.h"
+#include "skip.h"
+#include "temp_dir.h"
 
 namespace zum {
 namespace {
 
-std::string Contents(int fd) {
-  std::string text;
-  char chunk[65536];
-  for (off_t at = 0;;) {
-    const ssize_t got = ::pread(fd, chunk, sizeof chunk, at);
-    if (got <= 0) return text;
-    text.append(chunk, static_cast<std::size_t>(got));
-    at += got;
-  }
+using testing::TempDir;
+
+std::string Contents(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
 }
 
 // Random records made through every way into a writer: bytes, lines, long strings that pass the
@@ -65,41 +69,41 @@ void WriteRecords(Writer& out, unsigned seed, int count) {
 TEST(Spooler, WritersPutOutWhatTheyPutOutAlone) {
   // Three writers through one spooler, their records interleaved, against each alone without one.
   constexpr int writers = 3, rounds = 30;
+  TempDir dir;
   Spooler spooler;
   ASSERT_TRUE(spooler.start());
-  int spooled_fd[writers];
   {
     Writer out[writers];
     for (int w = 0; w < writers; ++w) {
-      spooled_fd[w] = ::memfd_create("spooled", 0);
-      ASSERT_GE(spooled_fd[w], 0);
+      const int fd = dir.open_for_writing("spooled" + std::to_string(w));
+      ASSERT_GE(fd, 0);
       out[w].spool(&spooler);
-      out[w].attach(::dup(spooled_fd[w]), "spooled");
+      out[w].attach(fd, "spooled");
     }
     for (int round = 0; round < rounds; ++round)
       for (int w = 0; w < writers; ++w) WriteRecords(out[w], 1000 * round + w, 100);
     for (Writer& o : out) EXPECT_TRUE(o.close());
   }
   for (int w = 0; w < writers; ++w) {
-    const int fd = ::memfd_create("alone", 0);
+    const int fd = dir.open_for_writing("alone" + std::to_string(w));
     ASSERT_GE(fd, 0);
     Writer out;
-    out.attach(::dup(fd), "alone");
+    out.attach(fd, "alone");
     for (int round = 0; round < rounds; ++round) WriteRecords(out, 1000 * round + w, 100);
     ASSERT_TRUE(out.close());
-    const std::string alone = Contents(fd), spooled = Contents(spooled_fd[w]);
+    const std::string alone = Contents(dir.path("alone" + std::to_string(w))),
+                      spooled = Contents(dir.path("spooled" + std::to_string(w)));
     EXPECT_GT(alone.size(), 500000u);  // many buffers over
     EXPECT_TRUE(spooled == alone) << "writer " << w << ": " << spooled.size() << " bytes spooled, "
                                   << alone.size() << " alone";
-    ::close(fd);
-    ::close(spooled_fd[w]);
   }
 }
 
 TEST(Spooler, BuffersOnTheirWayAreWrittenBeforeTheWriterGoes) {
   // Without close(), every full buffer handed over is written, as a writer without a spooler
   // writes it, and nothing is left half written.
-  const int fd = ::memfd_create("unclosed", 0);
+  TempDir dir;
+  const int fd = dir.open_for_writing("unclosed");
   ASSERT_GE(fd, 0);
   std::string expected;
   for (int i = 0; i < 1000; ++i) expected += std::string(1000, 'r') + "\n";
@@ -108,13 +112,12 @@ TEST(Spooler, BuffersOnTheirWayAreWrittenBeforeTheWriterGoes) {
     ASSERT_TRUE(spooler.start());
     Writer out;
     out.spool(&spooler);
-    out.attach(::dup(fd), "unclosed");
+    out.attach(fd, "unclosed");
     for (int i = 0; i < 1000; ++i) out.line(std::string(1000, 'r'));
   }
-  const std::string written = Contents(fd);
+  const std::string written = Contents(dir.path("unclosed"));
   EXPECT_GE(written.size() + 64 * 1024, expected.size());
   EXPECT_EQ(written, expected.substr(0, written.size()));
-  ::close(fd);
 }
 
 struct FailureCase {
@@ -124,9 +127,20 @@ struct FailureCase {
 };
 
 TEST(Spooler, FailsAsAWriterWithoutOne) {
+  TempDir dir;
+  const std::string readable = dir.write("readable", "");
   const FailureCase cases[] = {
-      {"a full disk", [] { return ::open("/dev/full", O_WRONLY | O_CLOEXEC); }, ENOSPC},
-      {"a file open for reading", [] { return ::open("/dev/null", O_RDONLY | O_CLOEXEC); }, EBADF},
+#if defined(_WIN32)
+  // No device that is always full: the case of a full disk is Linux's alone.
+#else
+    {"a full disk", [] { return ::open("/dev/full", O_WRONLY | O_CLOEXEC); }, ENOSPC},
+#endif
+    {"a file open for reading",
+     [&readable] {
+       int error = 0;
+       return open_for_reading(readable, error);
+     },
+     EBADF},
   };
   for (const FailureCase& c : cases) {
     for (bool spooled : {false, true}) {
@@ -152,14 +166,15 @@ TEST(Spooler, FailsAsAWriterWithoutOne) {
 TEST(Spooler, FailureMetOutsideTheWriterDropsWhatFollows) {
   for (bool spooled : {false, true}) {
     SCOPED_TRACE(spooled ? "spooled" : "alone");
-    const int fd = ::memfd_create("failed", 0);
+    TempDir dir;
+    const int fd = dir.open_for_writing("failed");
     ASSERT_GE(fd, 0);
     Spooler spooler;
     ASSERT_TRUE(spooler.start());
     {
       Writer out;
       if (spooled) out.spool(&spooler);
-      out.attach(::dup(fd), "failed");
+      out.attach(fd, "failed");
       out.line("before");
       ASSERT_TRUE(out.flush());
       out.fail(EIO);
@@ -167,14 +182,16 @@ TEST(Spooler, FailureMetOutsideTheWriterDropsWhatFollows) {
       EXPECT_FALSE(out.close());
       EXPECT_EQ(out.error(), EIO);
     }
-    EXPECT_EQ(Contents(fd), "before\n");
-    ::close(fd);
+    EXPECT_EQ(Contents(dir.path("failed")), "before\n");
   }
 }
 
 TEST(Spooler, FailureMetOutsideComesAfterTheBuffersOnTheirWay) {
   // One full buffer handed over and not yet written: a writer without a spooler has already met
   // its failure, which stays the first.
+#if defined(_WIN32)
+  ZUM_SKIP("no device that is always full on Windows");
+#else
   for (bool spooled : {false, true}) {
     SCOPED_TRACE(spooled ? "spooled" : "alone");
     Spooler spooler;
@@ -186,6 +203,7 @@ TEST(Spooler, FailureMetOutsideComesAfterTheBuffersOnTheirWay) {
     out.fail(EIO);
     EXPECT_EQ(out.error(), ENOSPC);
   }
+#endif
 }
 
 TEST(Spooler, NeverAttachedFailsWithoutWriting) {
