@@ -4,7 +4,26 @@
 
 #include <cerrno>
 
+#include "common/system_parts.h"
+
 namespace zum {
+
+namespace system_parts {
+
+std::string letters_from(std::uint64_t seed) {
+  static constexpr char letters[] =
+      "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+  std::string s;
+  for (int i = 0; i < 6; ++i) {
+    seed ^= seed >> 33;
+    seed *= 0xFF51AFD7ED558CCDULL;
+    seed ^= seed >> 29;
+    s.push_back(letters[seed % (sizeof letters - 1)]);
+  }
+  return s;
+}
+
+}  // namespace system_parts
 
 int commit_all(StagedFile* const* files, std::size_t count, StagedFile*& failed) {
   failed = nullptr;

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "common/system.h"
+#include "common/system_parts.h"
 
 namespace zum {
 
@@ -117,16 +118,7 @@ std::string unique_suffix(const void* self, int attempt) {
       static_cast<std::uint64_t>(now.tv_nsec) ^ (static_cast<std::uint64_t>(now.tv_sec) << 30) ^
       (static_cast<std::uint64_t>(::getpid()) << 40) ^ reinterpret_cast<std::uintptr_t>(self) ^
       (static_cast<std::uint64_t>(attempt) * 0x9E3779B97F4A7C15ULL);
-  static constexpr char letters[] =
-      "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
-  std::string s;
-  for (int i = 0; i < 6; ++i) {
-    x ^= x >> 33;
-    x *= 0xFF51AFD7ED558CCDULL;
-    x ^= x >> 29;
-    s.push_back(letters[x % (sizeof letters - 1)]);
-  }
-  return s;
+  return system_parts::letters_from(x);
 }
 
 // The hidden name of try `attempt` for the file `path`: beside it, beginning with a dot.
