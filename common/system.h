@@ -129,8 +129,8 @@ class StagedFile {
   std::string final_;   // the file it stands for: the target with its links followed
   std::string hidden_;  // the hidden name, while the file has one
   int fd_ = -1;
-  bool in_place_ = false;         // written straight into a target that is no regular file
-  unsigned long attributes_ = 0;  // Windows: the attributes the file takes when committed
+  bool in_place_ = false;  // written straight into a target that is no regular file
+  [[maybe_unused]] unsigned long attributes_ = 0;  // Windows: the attributes it takes at the commit
 };
 
 // Commits the `count` files at `files` at once as far as signals go: a SIGINT, SIGTERM or
