@@ -58,7 +58,8 @@ std::array<tmp_stream*, 6> scratch_files(Run& run) {
 bool open_scratch_files(Run& run, Spooler* spooler) {
   for (tmp_stream* scratch : scratch_files(run)) {
     if (int error = scratch->open(spooler); error != 0) {
-      report({"can't create temporary file in ", scratch_directory(), ": ", std::strerror(error)});
+      report(
+          {"can't create temporary file in ", temporary_directory(), ": ", std::strerror(error)});
       return false;
     }
   }

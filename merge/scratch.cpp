@@ -7,14 +7,12 @@
 
 namespace zum {
 
-std::string scratch_directory() { return temporary_directory(); }
-
 tmp_stream::~tmp_stream() { close(); }
 
 int tmp_stream::open(Spooler* spooler) {
   int fd = -1;
   std::string name;
-  if (int error = create_scratch_file(scratch_directory(), fd, name); error != 0) return error;
+  if (int error = create_scratch_file(temporary_directory(), fd, name); error != 0) return error;
   filename_ = std::move(name);
   out_.spool(spooler);
   out_.attach(fd, filename_);

@@ -9,9 +9,6 @@
 
 namespace zum {
 
-// Where scratch files are made: $TMPDIR, else /tmp (Windows: temporary_directory()).
-std::string scratch_directory();
-
 class tmp_stream {
  public:
   tmp_stream() = default;
