@@ -5,6 +5,7 @@
 
 #include "common/kernels/parts.h"
 #include "common/system.h"
+#include "common/writer.h"
 
 namespace zum {
 
@@ -12,13 +13,27 @@ namespace {
 constexpr std::size_t initial_capacity = 128 * 1024;
 }
 
-LineReader::LineReader(int fd, bool owns, CarriageReturns carriage_returns)
+LineReader::LineReader(int fd, bool owns, CarriageReturns carriage_returns, const Span& span)
     : fd_(fd),
       owns_(owns),
       buf_(new char[initial_capacity]),
       cap_(initial_capacity),
+      line_number_(span.line_number),
+      error_at_end_(span.error_at_end),
       carriage_returns_(carriage_returns) {
-  if (fd_ < 0) at_eof_ = true;
+  if (fd_ < 0) {
+    at_eof_ = true;
+    return;
+  }
+  if (span.begin >= 0) {
+    offset_ = span.begin;
+    // A failed seek is a failed read, told at the first line asked for.
+    if (int error = seek_file(fd_, span.begin); error != 0) {
+      error_ = error;
+      at_eof_ = true;
+    }
+  }
+  if (span.end >= 0) remaining_ = span.end > offset_ ? span.end - offset_ : 0;
 }
 
 LineReader::~LineReader() {
@@ -29,6 +44,7 @@ LineReader::~LineReader() {
 bool LineReader::fill() {
   if (begin_ > 0) {
     std::memmove(buf_.get(), buf_.get() + begin_, end_ - begin_);
+    offset_ += static_cast<long long>(begin_);
     end_ -= begin_;
     begin_ = 0;
   }
@@ -39,9 +55,22 @@ bool LineReader::fill() {
     buf_ = std::move(bigger);
     cap_ *= 2;
   }
-  const long long got = read_some(fd_, buf_.get() + end_, cap_ - end_, error_);
+  std::size_t want = cap_ - end_;
+  if (remaining_ >= 0) {
+    if (remaining_ == 0) {
+      error_ = error_at_end_;
+      at_eof_ = true;
+      return false;
+    }
+    if (static_cast<unsigned long long>(remaining_) < want)
+      want = static_cast<std::size_t>(remaining_);
+  }
+  const long long got = read_some(fd_, buf_.get() + end_, want, error_);
   if (got > 0) {
+    if (copy_ != nullptr)
+      copy_->write(std::string_view(buf_.get() + end_, static_cast<std::size_t>(got)));
     end_ += static_cast<std::size_t>(got);
+    if (remaining_ >= 0) remaining_ -= got;
     return true;
   }
   at_eof_ = true;

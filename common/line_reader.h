@@ -14,13 +14,27 @@ namespace zum {
 // file that a tool wrote itself and reads back, whose lines may end in one that must survive.
 enum class CarriageReturns { end_lines, are_data };
 
+// The part of a file a reader takes: from the byte offset `begin`, which starts a line, the lines
+// before it numbering `line_number`; up to the offset `end`, where the reader meets the end of
+// the file, or the read error `error_at_end` when that is not 0. `begin` < 0: from wherever the
+// file stands, its offset counted as 0. `end` < 0: up to the file's own end.
+struct Span {
+  long long begin = -1;
+  long long end = -1;
+  long long line_number = 0;
+  int error_at_end = 0;
+};
+
+class Writer;
+
 class LineReader {
  public:
   enum class Status { line, end, error };
 
   // Takes ownership of `fd` when `owns` is set; a negative fd reads as an empty file.
   explicit LineReader(int fd, bool owns = true,
-                      CarriageReturns carriage_returns = CarriageReturns::end_lines);
+                      CarriageReturns carriage_returns = CarriageReturns::end_lines,
+                      const Span& span = {});
   ~LineReader();
   LineReader(const LineReader&) = delete;
   LineReader& operator=(const LineReader&) = delete;
@@ -54,8 +68,22 @@ class LineReader {
   // The kernel next_run finds runs with: kernels() unless a test or a benchmark picks another.
   void use_kernels(const Kernels& kernels) { kernels_ = &kernels; }
 
+  // Gives up the file without closing it: the caller owns `fd` again; nothing more is read.
+  int release() {
+    owns_ = false;
+    at_eof_ = true;
+    return fd_;
+  }
+
+  // Every byte read from the file from now on is also written to `copy`, in the order read, so
+  // that the file can be read again from there when it can't be read twice.
+  void copy_reads_to(Writer* copy) { copy_ = copy; }
+
   // Physical number, from 1, of the line last returned.
   long long line_number() const { return line_number_; }
+  // The offset in the file of the first byte not yet handed out: where the line after the last
+  // one returned begins.
+  long long position() const { return offset_ + static_cast<long long>(begin_); }
   // The system's error number of a failed read.
   int error() const { return error_; }
 
@@ -79,6 +107,10 @@ class LineReader {
   int error_ = 0;
   bool error_returned_ = false;
   long long line_number_ = 0;
+  long long offset_ = 0;      // the file offset of the buffer's first byte
+  long long remaining_ = -1;  // bytes the span still lets it read; < 0: no bound
+  int error_at_end_ = 0;
+  Writer* copy_ = nullptr;
   const Kernels* kernels_ = &kernels();
   CarriageReturns carriage_returns_;
 };

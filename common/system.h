@@ -71,12 +71,28 @@ int standard_output();
 int create_scratch_file(const std::string& directory, int& fd, std::string& name);
 // Moves the file position of `fd` back to the start. Returns 0 or the error number.
 int rewind_file(int fd);
+// Moves the file position of `fd` to `offset` bytes from the start. Returns 0 or the error
+// number.
+int seek_file(int fd, long long offset);
 // Copies the first `size` bytes of the file `from` (from its start, whatever its position) to
 // the end of what was written to `to`, by the system's own copy where it has one. Returns 0;
 // else the error number in `read_error` when `from` failed or in `write_error` when `to` did.
 void copy_file(int from, long long size, int to, int& read_error, int& write_error);
 // The size of the file `fd`, or -1 with the error number in `error`.
 long long file_size(int fd, int& error);
+
+// What a file read twice must still be the second time: its kind, size and time of change.
+struct FileStamp {
+  bool regular = false;  // a regular file, which can be read again from any place
+  long long size = 0;
+  long long modified = 0;  // nanoseconds since the system's epoch
+  bool operator==(const FileStamp&) const = default;
+};
+// The stamp of the open file `fd`. Returns 0 or the error number.
+int file_stamp(int fd, FileStamp& stamp);
+
+// How many files the process may hold open at once (its descriptor limit).
+long long open_files_allowed();
 
 // What tells two names of one file apart from names of two files: its device and inode.
 struct FileId {

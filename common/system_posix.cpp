@@ -1,5 +1,6 @@
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
@@ -213,7 +214,31 @@ int create_scratch_file(const std::string& directory, int& fd, std::string& name
   return 0;
 }
 
-int rewind_file(int fd) { return ::lseek(fd, 0, SEEK_SET) == 0 ? 0 : errno; }
+int rewind_file(int fd) { return seek_file(fd, 0); }
+
+int seek_file(int fd, long long offset) {
+  return ::lseek(fd, static_cast<off_t>(offset), SEEK_SET) == offset ? 0 : errno;
+}
+
+int file_stamp(int fd, FileStamp& stamp) {
+  struct stat st;
+  if (::fstat(fd, &st) != 0) return errno;
+  stamp.regular = S_ISREG(st.st_mode);
+  stamp.size = static_cast<long long>(st.st_size);
+#if defined(__APPLE__)
+  const struct timespec& changed = st.st_mtimespec;
+#else
+  const struct timespec& changed = st.st_mtim;
+#endif
+  stamp.modified = static_cast<long long>(changed.tv_sec) * 1000000000 + changed.tv_nsec;
+  return 0;
+}
+
+long long open_files_allowed() {
+  struct rlimit limit;
+  if (::getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) return 1 << 20;
+  return static_cast<long long>(limit.rlim_cur);
+}
 
 long long file_size(int fd, int& error) {
   struct stat st;

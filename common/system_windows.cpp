@@ -387,10 +387,39 @@ int create_scratch_file(const std::string& directory, int& fd, std::string& name
   return EEXIST;
 }
 
-int rewind_file(int fd) {
-  LARGE_INTEGER zero{};
-  return ::SetFilePointerEx(handle_of(fd), zero, nullptr, FILE_BEGIN) ? 0 : last_error();
+int rewind_file(int fd) { return seek_file(fd, 0); }
+
+int seek_file(int fd, long long offset) {
+  LARGE_INTEGER to{};
+  to.QuadPart = offset;
+  return ::SetFilePointerEx(handle_of(fd), to, nullptr, FILE_BEGIN) ? 0 : last_error();
 }
+
+int file_stamp(int fd, FileStamp& stamp) {
+  const HANDLE handle = handle_of(fd);
+  BY_HANDLE_FILE_INFORMATION info;
+  if (!::GetFileInformationByHandle(handle, &info)) {
+    // A pipe or a console has no such information: it is no regular file.
+    if (::GetFileType(handle) != FILE_TYPE_DISK) {
+      stamp = {};
+      return 0;
+    }
+    return last_error();
+  }
+  stamp.regular = ::GetFileType(handle) == FILE_TYPE_DISK &&
+                  (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
+  stamp.size = static_cast<long long>((static_cast<std::uint64_t>(info.nFileSizeHigh) << 32) |
+                                      info.nFileSizeLow);
+  // Windows counts in 100-nanosecond steps.
+  const std::uint64_t ticks =
+      (static_cast<std::uint64_t>(info.ftLastWriteTime.dwHighDateTime) << 32) |
+      info.ftLastWriteTime.dwLowDateTime;
+  stamp.modified = static_cast<long long>(ticks) * 100;
+  return 0;
+}
+
+// The C library's table of descriptors, which every open file here takes one of, holds 8192.
+long long open_files_allowed() { return 8192; }
 
 long long file_size(int fd, int& error) {
   LARGE_INTEGER size{};

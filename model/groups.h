@@ -60,28 +60,28 @@ struct GroupFileLines {
 //   visit.header(line, index_lines, grp_in), index_lines being what the header announces
 //   visit.index_line(line, k, grp_in), the k-th index line of its record, from 1
 template <typename V>
-concept GroupVisitor = requires(V& visit, std::string_view line, const DeclaredCount& count,
-                                count_t k, const ModelReader& grp_in) {
-  visit.count_line(line, count, grp_in);
+concept GroupRecordVisitor = requires(V& visit, std::string_view line, count_t k,
+                                      const ModelReader& grp_in) {
   visit.header(line, k, grp_in);
   visit.index_line(line, k, grp_in);
 };
+template <typename V>
+concept GroupVisitor = GroupRecordVisitor<V> &&
+    requires(V& visit, std::string_view line, const DeclaredCount& count,
+             const ModelReader& grp_in) {
+  visit.count_line(line, count, grp_in);
+};
 
-template <GroupVisitor Visitor>
-GroupFileLines read_group_file(ModelReader& grp_in, Visitor& visit) {
-  bool virgin = true;
-  DeclaredCount count;
+// Reads the group records that follow the count line, to the end of the file. Returns how many
+// were begun.
+template <GroupRecordVisitor Visitor>
+count_t read_group_records(ModelReader& grp_in, Visitor& visit) {
   count_t nline = 0;     // index lines the current record announces
   count_t line_cnt = 0;  // index lines of the current record taken so far
   count_t headers = 0;
   std::string_view line;
   while (grp_in.next(line)) {
-    if (virgin) {
-      count = read_count_line(line);
-      virgin = false;
-      nline = 0;
-      visit.count_line(line, count, grp_in);
-    } else if (nline <= 0) {
+    if (nline <= 0) {
       nline = index_line_count(line);
       line_cnt = 0;
       ++headers;
@@ -91,7 +91,16 @@ GroupFileLines read_group_file(ModelReader& grp_in, Visitor& visit) {
       if (line_cnt >= nline) nline = line_cnt = 0;
     }
   }
-  return {!virgin, count, headers};
+  return headers;
+}
+
+template <GroupVisitor Visitor>
+GroupFileLines read_group_file(ModelReader& grp_in, Visitor& visit) {
+  std::string_view line;
+  DeclaredCount count;
+  if (!read_count_head(grp_in, line, count)) return {};
+  visit.count_line(line, count, grp_in);
+  return {true, count, read_group_records(grp_in, visit)};
 }
 
 }  // namespace zum

@@ -11,6 +11,20 @@ void ModelReader::attach(int fd, std::string name) {
   error_ = 0;
 }
 
+void ModelReader::resume(int fd, std::string name, const Span& span) {
+  lines_ = std::make_unique<LineReader>(fd, false, CarriageReturns::end_lines, span);
+  name_ = std::move(name);
+  id_ = {};
+  error_ = 0;
+}
+
+int ModelReader::release() {
+  if (!lines_) return -1;
+  const int fd = lines_->release();
+  lines_.reset();
+  return fd;
+}
+
 bool ModelReader::next_from(LineReader::Status status, std::string_view raw,
                             std::string_view& line) {
   for (;; status = lines_->next(raw)) {
@@ -45,6 +59,12 @@ DeclaredCount read_count_line(std::string_view line) {
   std::size_t pos = 0;
   count.given = read_int(line, pos, count.value, count.held);
   return count;
+}
+
+bool read_count_head(ModelReader& in, std::string_view& line, DeclaredCount& count) {
+  if (!in.next(line)) return false;
+  count = read_count_line(line);
+  return true;
 }
 
 }  // namespace zum

@@ -16,7 +16,18 @@ class ModelReader {
   ModelReader() = default;
   // Reads `fd`, which it then owns; `name` is what messages call the file.
   void attach(int fd, std::string name);
+  // Reads the part `span` of `fd`, which stays the caller's: a part of a file read before, its
+  // lines numbered on from where that reading stopped.
+  void resume(int fd, std::string name, const Span& span);
   bool is_open() const { return lines_ != nullptr; }
+  // Gives up the file: the descriptor is the caller's from now on, the reader reads no more.
+  int release();
+  // Every byte read from the file from now on is also written to `copy` (LineReader).
+  void copy_reads_to(Writer* copy) {
+    if (lines_) lines_->copy_reads_to(copy);
+  }
+  // Where the next line begins (LineReader::position).
+  long long position() const { return lines_ ? lines_->position() : 0; }
 
   // The next data line: white space in front of it dropped, and skipped are the lines that are
   // then empty or begin with "#", "@" or a NUL byte. False at the end of the file, and after a
@@ -79,5 +90,8 @@ struct DeclaredCount {
   bool held = false;   // the number was past the 64-bit range and is held at its limit
 };
 DeclaredCount read_count_line(std::string_view line);
+// Reads the count line, a material or group file's first data line, into `line` and `count`.
+// False when the file has no data line.
+bool read_count_head(ModelReader& in, std::string_view& line, DeclaredCount& count);
 
 }  // namespace zum

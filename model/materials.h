@@ -38,33 +38,45 @@ struct MaterialFileLines {
 //   visit.record(line, mat_in)
 //   visit.past_end(line, mat_in), which returns Next::stop to leave the rest unread
 template <typename V>
-concept MaterialVisitor = requires(V& visit, std::string_view line, const DeclaredCount& count,
-                                   const ModelReader& mat_in) {
-  visit.count_line(line, count, mat_in);
+concept MaterialRecordVisitor = requires(V& visit, std::string_view line,
+                                         const ModelReader& mat_in) {
   visit.record(line, mat_in);
   { visit.past_end(line, mat_in) } -> std::same_as<Next>;
 };
+template <typename V>
+concept MaterialVisitor = MaterialRecordVisitor<V> &&
+    requires(V& visit, std::string_view line, const DeclaredCount& count,
+             const ModelReader& mat_in) {
+  visit.count_line(line, count, mat_in);
+};
 
-template <MaterialVisitor Visitor>
-MaterialFileLines read_material_file(ModelReader& mat_in, Visitor& visit) {
-  bool virgin = true;
-  DeclaredCount count;
-  count_t mat_cnt = 0, past_cnt = 0;
+// Reads what follows the count line: `declared` records, then the lines past the end.
+template <MaterialRecordVisitor Visitor>
+MaterialFileLines read_material_records(ModelReader& mat_in, count_t declared, Visitor& visit) {
+  MaterialFileLines r;
   std::string_view line;
   while (mat_in.next(line)) {
-    if (virgin) {
-      count = read_count_line(line);
-      virgin = false;
-      visit.count_line(line, count, mat_in);
-    } else if (mat_cnt < count.value) {
-      ++mat_cnt;
+    if (r.records < declared) {
+      ++r.records;
       visit.record(line, mat_in);
     } else {
-      ++past_cnt;
+      ++r.past_end;
       if (visit.past_end(line, mat_in) == Next::stop) break;
     }
   }
-  return {!virgin, count, mat_cnt, past_cnt};
+  return r;
+}
+
+template <MaterialVisitor Visitor>
+MaterialFileLines read_material_file(ModelReader& mat_in, Visitor& visit) {
+  std::string_view line;
+  DeclaredCount count;
+  if (!read_count_head(mat_in, line, count)) return {};
+  visit.count_line(line, count, mat_in);
+  MaterialFileLines r = read_material_records(mat_in, count.value, visit);
+  r.count_read = true;
+  r.count = count;
+  return r;
 }
 
 }  // namespace zum

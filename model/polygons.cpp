@@ -12,6 +12,12 @@ int read_polygon_counts(std::string_view line, count_t& nvert, count_t& nnorm, c
   return read_int(line, pos, npoly, held) ? 3 : 2;
 }
 
+bool read_polygon_head(ModelReader& ply_in, std::string_view& line, PolygonCounts& counts) {
+  if (!ply_in.next(line)) return false;
+  counts.given = read_polygon_counts(line, counts.nvert, counts.nnorm, counts.npoly, counts.held);
+  return true;
+}
+
 namespace {
 
 // A word of hexadecimal digits at `pos`, after white space.

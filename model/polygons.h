@@ -86,93 +86,111 @@ struct PolygonFileLines {
 // one by one (the general path, which the blocks are checked against).
 enum class LineBlocks { taken, not_taken };
 
+// The kinds of data line that follow the counts line, in their order in the file.
+enum class PolygonSection { vertices, normals, polygons };
+
+// What a reading of a polygon file's lines hands out, one by one or, with LineBlocks::taken, in
+// blocks of `count` whole lines that the line rule passes unchanged (most of a model's bytes),
+// newlines included, with ply_in telling the number of the block's last line:
+//   visit.vertex(line, ply_in), visit.normal(line, ply_in), visit.polygon(line, ply_in)
+//   visit.vertices(block, count, ply_in), visit.normals(block, count, ply_in)
+// and runs of polygon lines as blocks too, to a visitor that takes them:
+//   visit.polygons(block, count, ply_in)
+template <typename V>
+concept PolygonLineVisitor = requires(V& visit, std::string_view line, long long count,
+                                      const ModelReader& ply_in) {
+  visit.vertex(line, ply_in);
+  visit.normal(line, ply_in);
+  visit.polygon(line, ply_in);
+  visit.vertices(line, count, ply_in);
+  visit.normals(line, count, ply_in);
+};
+// A visitor of the whole file: the lines, and the counts line and the lines past the end too.
+template <typename V>
+concept PolygonVisitor = PolygonLineVisitor<V> &&
+    requires(V& visit, std::string_view line, const PolygonCounts& counts,
+             const ModelReader& ply_in) {
+  visit.count_line(line, counts, ply_in);
+  { visit.past_end(line, ply_in) } -> std::same_as<Next>;
+};
+// A visitor that also takes runs of polygon lines as blocks.
+template <typename V>
+concept PolygonBlockVisitor = PolygonLineVisitor<V> &&
+    requires(V& visit, std::string_view block, long long count, const ModelReader& ply_in) {
+  visit.polygons(block, count, ply_in);
+};
+
+// Reads the counts line, the file's first data line, into `line` and `counts`. False when the
+// file has no data line.
+bool read_polygon_head(ModelReader& ply_in, std::string_view& line, PolygonCounts& counts);
+
+// Reads the next `declared` data lines as lines of `section`, handing each to `visit`; a block
+// never runs past them. Returns how many it read: fewer when the file ended or failed first.
+template <PolygonLineVisitor Visitor>
+count_t read_polygon_section(ModelReader& ply_in, PolygonSection section, count_t declared,
+                             Visitor& visit, LineBlocks blocks = LineBlocks::taken) {
+  const bool in_blocks = blocks == LineBlocks::taken &&
+                         (section != PolygonSection::polygons || PolygonBlockVisitor<Visitor>);
+  count_t taken = 0;
+  std::string_view line;
+  while (taken < declared) {
+    // The lines waiting whole in the reader's buffer, as one block. A block ends before a line
+    // that the rule would change or skip, which next() then takes, and at the end of the
+    // buffer, whose last line next() completes.
+    if (in_blocks) {
+      long long count = 0;
+      const std::string_view block = ply_in.next_run(declared - taken, count);
+      if (count > 0) {
+        taken += count;
+        if (section == PolygonSection::vertices) {
+          visit.vertices(block, count, ply_in);
+        } else if (section == PolygonSection::normals) {
+          visit.normals(block, count, ply_in);
+        } else if constexpr (PolygonBlockVisitor<Visitor>) {
+          visit.polygons(block, count, ply_in);
+        }
+        continue;
+      }
+    }
+    if (!ply_in.next(line)) break;
+    ++taken;
+    if (section == PolygonSection::vertices)
+      visit.vertex(line, ply_in);
+    else if (section == PolygonSection::normals)
+      visit.normal(line, ply_in);
+    else
+      visit.polygon(line, ply_in);
+  }
+  return taken;
+}
+
 // Reads a polygon file. Its data lines are what their place makes them: the first is the
 // counts line, the next nvert are vertices, the next nnorm normals, the next npoly polygon
 // lines, and the rest lie past the end. Each goes to `visit` with `ply_in`, which tells the
 // file's name and the line's number:
 //   visit.count_line(line, counts, ply_in)
-//   visit.vertex(line, ply_in), visit.normal(line, ply_in), visit.polygon(line, ply_in)
+//   the vertex, normal and polygon lines as read_polygon_section hands them out
 //   visit.past_end(line, ply_in), which returns Next::stop to leave the rest unread
-// With LineBlocks::taken, runs of vertex or normal lines that the line rule passes unchanged
-// (most of a model's bytes) go instead as blocks of `count` whole lines, newlines included,
-// with ply_in telling the number of the block's last line:
-//   visit.vertices(block, count, ply_in), visit.normals(block, count, ply_in)
-// and so do runs of polygon lines, to a visitor that takes them:
-//   visit.polygons(block, count, ply_in)
-template <typename V>
-concept PolygonVisitor = requires(V& visit, std::string_view line, const PolygonCounts& counts,
-                                  long long count, const ModelReader& ply_in) {
-  visit.count_line(line, counts, ply_in);
-  visit.vertex(line, ply_in);
-  visit.normal(line, ply_in);
-  visit.polygon(line, ply_in);
-  { visit.past_end(line, ply_in) } -> std::same_as<Next>;
-  visit.vertices(line, count, ply_in);
-  visit.normals(line, count, ply_in);
-};
-// A polygon visitor that also takes runs of polygon lines as blocks.
-template <typename V>
-concept PolygonBlockVisitor = PolygonVisitor<V> &&
-    requires(V& visit, std::string_view block, long long count, const ModelReader& ply_in) {
-  visit.polygons(block, count, ply_in);
-};
-
 template <PolygonVisitor Visitor>
 PolygonFileLines read_polygon_file(ModelReader& ply_in, Visitor& visit,
                                    LineBlocks blocks = LineBlocks::taken) {
-  bool virgin = true;
-  PolygonCounts c;
-  count_t vert_cnt = 0, norm_cnt = 0, poly_cnt = 0, past_cnt = 0;
-  constexpr bool takes_polygon_blocks = PolygonBlockVisitor<Visitor>;
-  // One kind's run, `taken` of its `declared` lines read so far, handed on by hand_on(block,
-  // count); true when the kind is done, so that the next may follow in the same buffer.
-  const auto take = [&](count_t& taken, count_t declared, auto hand_on) {
-    if (taken >= declared) return true;
-    long long count = 0;
-    const std::string_view block = ply_in.next_run(declared - taken, count);
-    if (count == 0) return false;
-    taken += count;
-    hand_on(block, count);
-    return taken >= declared;
-  };
-  // The vertex, normal and polygon lines waiting whole in the reader's buffer, as blocks. A block
-  // ends before a line that the rule would change or skip, which next() then takes, and at the end
-  // of the buffer, whose last line next() completes.
-  const auto take_blocks = [&] {
-    if (!take(vert_cnt, c.nvert,
-              [&](std::string_view b, long long n) { visit.vertices(b, n, ply_in); }))
-      return;
-    if (!take(norm_cnt, c.nnorm,
-              [&](std::string_view b, long long n) { visit.normals(b, n, ply_in); }))
-      return;
-    if constexpr (takes_polygon_blocks)
-      take(poly_cnt, c.npoly,
-           [&](std::string_view b, long long n) { visit.polygons(b, n, ply_in); });
-  };
+  PolygonFileLines r;
   std::string_view line;
+  if (!read_polygon_head(ply_in, line, r.counts)) return r;
+  r.counts_read = true;
+  const PolygonCounts& c = r.counts;
+  visit.count_line(line, c, ply_in);
+  r.vertices = read_polygon_section(ply_in, PolygonSection::vertices, c.nvert, visit, blocks);
+  if (r.vertices < c.nvert) return r;
+  r.normals = read_polygon_section(ply_in, PolygonSection::normals, c.nnorm, visit, blocks);
+  if (r.normals < c.nnorm) return r;
+  r.polygons = read_polygon_section(ply_in, PolygonSection::polygons, c.npoly, visit, blocks);
+  if (r.polygons < c.npoly) return r;
   while (ply_in.next(line)) {
-    if (virgin) {
-      c.given = read_polygon_counts(line, c.nvert, c.nnorm, c.npoly, c.held);
-      virgin = false;
-      visit.count_line(line, c, ply_in);
-    } else if (vert_cnt < c.nvert) {
-      ++vert_cnt;
-      visit.vertex(line, ply_in);
-    } else if (norm_cnt < c.nnorm) {
-      ++norm_cnt;
-      visit.normal(line, ply_in);
-    } else if (poly_cnt < c.npoly) {
-      ++poly_cnt;
-      visit.polygon(line, ply_in);
-      if (!takes_polygon_blocks) continue;
-    } else {
-      ++past_cnt;
-      if (visit.past_end(line, ply_in) == Next::stop) break;
-      continue;
-    }
-    if (blocks == LineBlocks::taken) take_blocks();
+    ++r.past_end;
+    if (visit.past_end(line, ply_in) == Next::stop) break;
   }
-  return {!virgin, c, vert_cnt, norm_cnt, poly_cnt, past_cnt};
+  return r;
 }
 
 }  // namespace zum
