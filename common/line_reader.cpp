@@ -112,7 +112,8 @@ LineReader::Status LineReader::next_after_buffer(std::string_view& line) {
       if (error_ != 0 && !error_returned_) {
         // What was read before the failure is not a line: the reader gives it up.
         error_returned_ = true;
-        begin_ = end_ = scanned_ = 0;
+        begin_ = end_;
+        scanned_ = 0;
         return Status::error;
       }
       if (begin_ < end_) {

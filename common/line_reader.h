@@ -84,6 +84,10 @@ class LineReader {
   // The offset in the file of the first byte not yet handed out: where the line after the last
   // one returned begins.
   long long position() const { return offset_ + static_cast<long long>(begin_); }
+  // The offset in the file after the last byte read from it: from the start of the file, how
+  // many bytes were read (and copied, see copy_reads_to).
+  long long read_end() const { return offset_ + static_cast<long long>(end_); }
+  int fd() const { return fd_; }
   // The system's error number of a failed read.
   int error() const { return error_; }
 

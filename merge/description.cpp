@@ -13,22 +13,60 @@ namespace zum {
 
 namespace {
 
-using FileMerge = void (*)(ModelReader&, Run&, Input&);
+// The count line of each kind of file, read into the input's counts: false when the file has
+// none. And the rest of the file, read as the write pass will read it, where its bytes are
+// copied.
+struct FilePlan {
+  bool (*head)(ModelReader&, Run&, Input&);
+  void (*rest)(ModelReader&, const Input&);
+  RecordSource PlannedInput::*source;
+};
+constexpr FilePlan file_plans[] = {
+    {plan_polygons, skip_polygons, &PlannedInput::ply},
+    {plan_materials, skip_materials, &PlannedInput::mat},
+    {plan_groups, skip_groups, &PlannedInput::grp},
+};
 
-// Merges each file as its keyword line is read, and takes the textures in the order of their
+// Plans each file as its keyword line is read, and takes the textures in the order of their
 // lines.
-struct DescriptionMerge {
+struct DescriptionPlan {
   Run& run;
-  Input& in;
+  PlannedInput& in;
+  bool stopped = false;  // a scratch file could not be made
 
   void file(Keyword k, ModelReader& reader, const ModelReader&) {
-    static constexpr FileMerge merges[] = {merge_polygons, merge_materials, merge_groups};
+    if (stopped) return;
     run.read(reader);
-    merges[static_cast<int>(k)](reader, run, in);
-    if (reader.failed()) {
+    const FilePlan& plan = file_plans[static_cast<int>(k)];
+    FileStamp stamp;
+    const bool kept = run.files_to_keep > 0 && file_stamp(reader.fd(), stamp) == 0 && stamp.regular;
+    const long long copy_begin = run.records_size;
+    if (!kept) {
+      if (!run.records_tmp.is_open() && !open_records_file()) return;
+      reader.copy_reads_to(&run.records_tmp.out());
+    }
+    const bool counted = plan.head(reader, run, in.counts);
+    // Where the records begin: after the count line.
+    Span records{reader.position(), -1, reader.line_number(), 0};
+    if (counted && kept) {
+      --run.files_to_keep;
+      records.end = stamp.size;
+      (in.*plan.source).keep(reader.release(), reader.name(), records, stamp);
+      return;
+    }
+    if (counted) {
+      plan.rest(reader, in.counts);
+      // The copy is read as the file would be, up to where this reading stopped and to its
+      // failure, if one ended it, which the write pass tells in its place.
+      records.begin += copy_begin;
+      records.end = copy_begin + reader.read_end();
+      records.error_at_end = reader.error();
+      (in.*plan.source).copied(run.records_tmp.out().fd(), reader.name(), records);
+    } else if (reader.failed()) {
       report_cant_read(reader.name(), reader.error());
       run.read_failed = true;
     }
+    if (!kept) run.records_size += reader.read_end();
   }
   void second_file(Keyword k, std::string_view line, const ModelReader& zum_in) {
     report({zum_in.name(), ": ignoring a second ", keyword_tag(k), " line: ", line});
@@ -40,10 +78,10 @@ struct DescriptionMerge {
     run.warned = true;
   }
   void texture_count(count_t ntex, bool held, const ModelReader& zum_in) {
-    in.ntex = ntex;
-    if (held || sum_held(run.tex_total, in.ntex)) {
+    in.counts.ntex = ntex;
+    if (held || sum_held(run.tex_total, ntex)) {
       report_held(run, zum_in);
-      in.ntex_held_line = zum_in.line_number();
+      in.counts.ntex_held_line = zum_in.line_number();
     }
   }
   void texture(std::string_view name, const ModelReader&) {
@@ -54,13 +92,23 @@ struct DescriptionMerge {
     report({"? ", line});
     run.warned = true;
   }
+
+  bool open_records_file() {
+    if (int error = run.records_tmp.open(run.spooler); error != 0) {
+      report_cant_create_scratch(error);
+      stopped = true;
+      return false;
+    }
+    return true;
+  }
 };
 
 }  // namespace
 
-void merge_description(ModelReader& zum_in, Run& run, Input& in) {
-  DescriptionMerge merge{run, in};
-  read_description(zum_in, merge);
+bool plan_description(ModelReader& zum_in, Run& run, PlannedInput& in) {
+  DescriptionPlan plan{run, in};
+  read_description(zum_in, plan);
+  return !plan.stopped;
 }
 
 }  // namespace zum

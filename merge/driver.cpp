@@ -15,6 +15,7 @@
 #include "merge/groups.h"
 #include "merge/materials.h"
 #include "merge/polygons.h"
+#include "merge/records.h"
 #include "merge/run.h"
 #include "model/description.h"
 #include "model/names.h"
@@ -51,32 +52,6 @@ class Notices {
   bool verbose_;
 };
 
-std::array<tmp_stream*, 6> scratch_files(Run& run) {
-  return {&run.vert_tmp, &run.norm_tmp, &run.poly_tmp, &run.mat_tmp, &run.grp_tmp, &run.tex_tmp};
-}
-
-bool open_scratch_files(Run& run, Spooler* spooler) {
-  for (tmp_stream* scratch : scratch_files(run)) {
-    if (int error = scratch->open(spooler); error != 0) {
-      report(
-          {"can't create temporary file in ", temporary_directory(), ": ", std::strerror(error)});
-      return false;
-    }
-  }
-  return true;
-}
-
-// A scratch file that could not take its records fails the run: the merge would be short.
-bool scratch_files_written(Run& run) {
-  for (tmp_stream* scratch : scratch_files(run)) {
-    if (scratch->out().failed()) {
-      report_write_failure(scratch->out());
-      return false;
-    }
-  }
-  return true;
-}
-
 }  // namespace
 
 void report_held(Run& run, const ModelReader& in) {
@@ -95,31 +70,41 @@ void add_to_totals(Run& run, const Input& in) {
   run.tex_total = add_counts(run.tex_total, in.ntex);
 }
 
-void merge_input(const char* name, Run& run, const Notices& notices) {
+// Plans one input: false when the run must stop (told).
+bool plan_input(const char* name, Run& run, const Notices& notices) {
   notices.concating(name, run.out_base);
   const std::string in_base = basename(name);
   ModelReader zum_in;
   if (int error = 0; !in_open(zum_in, in_base, zum_ext, error)) {
     report_open_failure(fullname(in_base, zum_ext), error);
     run.warned = true;
-    return;  // contributes nothing at all
+    return true;  // contributes nothing at all
   }
   run.read(zum_in);
-  Input in;
-  merge_description(zum_in, run, in);
+  PlannedInput& in = run.inputs.emplace_back();
+  in.base = in_base;
+  in.at = {run.vert_total, run.norm_total, run.poly_total, run.tex_total};
+  if (!plan_description(zum_in, run, in)) return false;
   if (zum_in.failed()) {
     report_cant_read(zum_in.name(), zum_in.error());
     run.read_failed = true;
   }
-  if (!in.grp_counted) {
+  if (!in.counts.grp_counted) {
     // The own group alone joins the group total: the description's last line read stands for
     // it, told once even when that line is an NTEX= line told already.
-    if (sum_held(run.grp_total, 1) && zum_in.line_number() != in.ntex_held_line)
+    if (sum_held(run.grp_total, 1) && zum_in.line_number() != in.counts.ntex_held_line)
       report_held(run, zum_in);
   }
   notices.new_group(in_base);
-  add_own_group(run, in_base, in);
-  add_to_totals(run, in);
+  count_own_group(in.counts);
+  add_to_totals(run, in.counts);
+  // The copies of files that can't be read twice must hold all their bytes: a short one would
+  // make a short merge.
+  if (run.records_tmp.is_open() && run.records_tmp.out().failed()) {
+    report_write_failure(run.records_tmp.out());
+    return false;
+  }
+  return true;
 }
 
 bool write_description_file(Run& run, Writer& zum_out) {
@@ -191,24 +176,40 @@ bool standard_output_written() {
 
 }  // namespace
 
+// Descriptors the run holds besides the model files it keeps open: the standard three, the
+// description file and the model file being planned, the two scratch files, and the four outputs
+// with a second descriptor each for their writers; and a few to spare.
+constexpr long long descriptors_held = 16;
+
 int doit(const Options& options, int argc, char** argv) {
   // Writes full buffers while the next are made; declared first, so that every writer below is
   // done with it before its thread is joined, on every way out.
   Spooler spooler;
   Spooler* const spooling = spooler.start() ? &spooler : nullptr;
   Run run;
-  if (!open_scratch_files(run, spooling)) return 1;
+  run.spooler = spooling;
+  if (int error = run.tex_tmp.open(spooling); error != 0) {
+    report_cant_create_scratch(error);
+    return 1;
+  }
   run.out_base = basename(options.output);
   run.digit_flags = options.hex_flags ? DigitFlags::hexadecimal : DigitFlags::decimal;
+  if (options.reading == Reading::direct)
+    run.files_to_keep = open_files_allowed() - descriptors_held;
 
+  // The plan: every description file, and the count lines of the files they name.
   const Notices notices(options.verbose);
-  for (int i = 0; i < argc; ++i) {
-    merge_input(argv[i], run, notices);
-    if (!scratch_files_written(run)) return 1;
+  run.inputs.reserve(static_cast<std::size_t>(argc));
+  for (int i = 0; i < argc; ++i)
+    if (!plan_input(argv[i], run, notices)) return 1;
+  if (run.records_tmp.is_open() && !run.records_tmp.out().flush()) {
+    report_write_failure(run.records_tmp.out());
+    return 1;
   }
 
-  // Each output is written whole to its new file; any way out before the commit below removes
-  // them all and leaves the files that were there.
+  // Each output is written whole to its new file, its records read from where the plan left
+  // them; any way out before the commit below removes them all and leaves the files that were
+  // there.
   Output outputs[] = {{zum_ext, write_description_file, {}, {}},
                       {ply_ext, write_polygon_file, {}, {}},
                       {mat_ext, write_material_file, {}, {}},
@@ -223,6 +224,7 @@ int doit(const Options& options, int argc, char** argv) {
   }
   for (Output& out : outputs)
     if (!finish(out.write(run, out.writer), out.writer)) return 1;
+  check_unchanged(run);
   if (run.read_failed || !standard_output_written()) return 1;
   if (options.strict && (run.warned || options.args_unreadable)) return 1;
 

@@ -4,6 +4,11 @@
 
 namespace zum {
 
+// Where the write pass reads the records of a model file that can be read twice: from the file
+// itself, kept open since the plan (direct), or, as a file that can't be read twice is always
+// read, from a copy that the plan made (scratch; ZUMCAT_READING=scratch, for the tests).
+enum class Reading { direct, scratch };
+
 // What the command line asks of a run, parsed by the entry.
 struct Options {
   bool verbose = false;            // -v: the progress notices
@@ -11,6 +16,7 @@ struct Options {
   std::string output = "out.zum";  // -o: the output name, which the base name is cut from
   bool strict = false;             // -s: a warning makes the status 1, and nothing is replaced
   bool args_unreadable = false;    // an argument file could not be read: a warning of the entry
+  Reading reading = Reading::direct;
 };
 
 // Merges the `argc` models named in `argv` and writes the merged model. Returns 0 when the

@@ -2,31 +2,40 @@
 
 #include "common/report.h"
 #include "merge/polylist.h"
+#include "merge/records.h"
 #include "model/groups.h"
 
 namespace zum {
 
 namespace {
 
-// Appends one input's group records, their index lines rewritten, to the group scratch file.
-struct GroupMerge {
-  Run& run;
-  Input& in;
-  Writer& out;
+// Writes one input's group records, their index lines rewritten, or, with no writer, reads past
+// them.
+struct GroupWrite {
+  const Offsets& at;
+  Writer* out;
 
-  void count_line(std::string_view, const DeclaredCount& count, const ModelReader& grp_in) {
-    in.ngrp = count.value;
-    // The input's own group joins the count too.
-    if (count.held || sum_held(in.ngrp, 1) || sum_held(run.grp_total, add_counts(in.ngrp, 1)))
-      report_held(run, grp_in);
-    in.grp_counted = true;
+  void header(std::string_view line, count_t, const ModelReader&) {
+    if (out != nullptr) out->line(line);
   }
-  void header(std::string_view line, count_t, const ModelReader&) { out.line(line); }
   void index_line(std::string_view line, count_t, const ModelReader&) {
-    rewrite_index_line(line, run.poly_total, out);
-    out.put('\n');
+    if (out == nullptr) return;
+    rewrite_index_line(line, at.poly, *out);
+    out->put('\n');
   }
 };
+
+// The own group of the input whose base name is `in_base`, holding all its polygons.
+void write_own_group(const PlannedInput& in, Writer& out) {
+  out.write(in.base);
+  out.write(" 1 ");
+  write_int(out, in.counts.npoly);
+  out.put('\n');
+  write_int(out, in.at.poly);
+  out.put('-');
+  write_wide(out, static_cast<__int128>(in.at.poly) + in.counts.npoly - 1);
+  out.put('\n');
+}
 
 }  // namespace
 
@@ -44,27 +53,39 @@ void rewrite_index_line(std::string_view line, count_t poly_total, Writer& out) 
   out.write(line.substr(j));
 }
 
-void merge_groups(ModelReader& grp_in, Run& run, Input& in) {
-  GroupMerge merge{run, in, run.grp_tmp.out()};
-  read_group_file(grp_in, merge);
+bool plan_groups(ModelReader& grp_in, Run& run, Input& in) {
+  std::string_view line;
+  DeclaredCount count;
+  if (!read_count_head(grp_in, line, count)) return false;
+  in.ngrp = count.value;
+  // The input's own group joins the count too.
+  if (count.held || sum_held(in.ngrp, 1) || sum_held(run.grp_total, add_counts(in.ngrp, 1)))
+    report_held(run, grp_in);
+  in.grp_counted = true;
+  return true;
 }
 
-void add_own_group(Run& run, std::string_view in_base, Input& in) {
-  Writer& out = run.grp_tmp.out();
-  out.write(in_base);
-  out.write(" 1 ");
-  write_int(out, in.npoly);
-  out.put('\n');
-  write_int(out, run.poly_total);
-  out.put('-');
-  write_wide(out, static_cast<__int128>(run.poly_total) + in.npoly - 1);
-  out.put('\n');
-  in.ngrp = add_counts(in.ngrp, 1);
+void skip_groups(ModelReader& grp_in, const Input&) {
+  const Offsets none;
+  GroupWrite skip{none, nullptr};
+  read_group_records(grp_in, skip);
 }
+
+void count_own_group(Input& in) { in.ngrp = add_counts(in.ngrp, 1); }
 
 bool write_group_file(Run& run, Writer& grp_out) {
-  return write_counted_file(grp_out, "@GRP940102", "# Number of Group", run.grp_total,
-                            "# Group list", run.grp_tmp);
+  grp_out.line("@GRP940102");
+  grp_out.line("# Number of Group");
+  write_int(grp_out, run.grp_total);
+  grp_out.put('\n');
+  grp_out.line("# Group list");
+  for (PlannedInput& in : run.inputs) {
+    GroupWrite write{in.at, &grp_out};
+    read_records(run, in.grp, [&](ModelReader& grp_in) { read_group_records(grp_in, write); });
+    write_own_group(in, grp_out);
+    if (grp_out.failed()) return false;
+  }
+  return true;
 }
 
 }  // namespace zum

@@ -1,6 +1,7 @@
 // zumcat: concatenates 3-D models into one.
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <new>
 #include <string>
@@ -47,6 +48,11 @@ int run(int argc, char** argv) {
   }
   zum::Options options;
   options.args_unreadable = args.incomplete;
+  // The tests run every merge again with each model file read from the copy that a file which
+  // can't be read twice is read from; anything else keeps the direct reading.
+  if (const char* reading = std::getenv("ZUMCAT_READING");
+      reading != nullptr && std::strcmp(reading, "scratch") == 0)
+    options.reading = zum::Reading::scratch;
   int cursor = 1;
   for (; cursor < args.argc; ++cursor) {
     const char* word = args.argv[cursor];

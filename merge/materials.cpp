@@ -2,25 +2,22 @@
 
 #include "common/report.h"
 #include "merge/polylist.h"
+#include "merge/records.h"
 #include "model/materials.h"
 
 namespace zum {
 
 namespace {
 
-// Appends one input's material records, rewritten, to the material scratch file.
-struct MaterialMerge {
-  Run& run;
-  Input& in;
-  Writer& out;
+// Writes one input's material records rewritten, or, with no writer, reads past them.
+struct MaterialWrite {
+  const Offsets& at;
+  Writer* out;
 
-  void count_line(std::string_view, const DeclaredCount& count, const ModelReader& mat_in) {
-    in.nmat = count.value;
-    if (count.held || sum_held(run.mat_total, in.nmat)) report_held(run, mat_in);
-  }
   void record(std::string_view line, const ModelReader&) {
-    rewrite_material(line, run.poly_total, run.tex_total, out);
-    out.put('\n');
+    if (out == nullptr) return;
+    rewrite_material(line, at.poly, at.tex, *out);
+    out->put('\n');
   }
   Next past_end(std::string_view, const ModelReader&) {
     return Next::stop;  // records past the declared count are not read
@@ -42,14 +39,35 @@ void rewrite_material(std::string_view line, count_t poly_total, count_t tex_tot
   out.write(line.substr(f.index_end));
 }
 
-void merge_materials(ModelReader& mat_in, Run& run, Input& in) {
-  MaterialMerge merge{run, in, run.mat_tmp.out()};
-  read_material_file(mat_in, merge);
+bool plan_materials(ModelReader& mat_in, Run& run, Input& in) {
+  std::string_view line;
+  DeclaredCount count;
+  if (!read_count_head(mat_in, line, count)) return false;
+  in.nmat = count.value;
+  if (count.held || sum_held(run.mat_total, in.nmat)) report_held(run, mat_in);
+  return true;
+}
+
+void skip_materials(ModelReader& mat_in, const Input& in) {
+  const Offsets none;
+  MaterialWrite skip{none, nullptr};
+  read_material_records(mat_in, in.nmat, skip);
 }
 
 bool write_material_file(Run& run, Writer& mat_out) {
-  return write_counted_file(mat_out, "@MAT940801", "# Number of Items", run.mat_total,
-                            "# Materials", run.mat_tmp);
+  mat_out.line("@MAT940801");
+  mat_out.line("# Number of Items");
+  write_int(mat_out, run.mat_total);
+  mat_out.put('\n');
+  mat_out.line("# Materials");
+  for (PlannedInput& in : run.inputs) {
+    MaterialWrite write{in.at, &mat_out};
+    read_records(run, in.mat, [&](ModelReader& mat_in) {
+      read_material_records(mat_in, in.counts.nmat, write);
+    });
+    if (mat_out.failed()) return false;
+  }
+  return true;
 }
 
 }  // namespace zum

@@ -4,50 +4,62 @@
 
 #include "common/report.h"
 #include "merge/polygon_line.h"
+#include "merge/records.h"
 #include "model/polygons.h"
 
 namespace zum {
 
+bool plan_polygons(ModelReader& ply_in, Run& run, Input& in) {
+  std::string_view line;
+  PolygonCounts c;
+  if (!read_polygon_head(ply_in, line, c)) return false;
+  in.nvert = c.nvert;
+  in.nnorm = c.nnorm;
+  in.npoly = c.npoly;
+  // The totals these counts join (when the input is done) head the merged file and shift every
+  // later input: a count that takes one past the range is told on its line.
+  if (c.held || sum_held(run.vert_total, in.nvert) || sum_held(run.norm_total, in.nnorm) ||
+      sum_held(run.poly_total, in.npoly))
+    report_held(run, ply_in);
+  return true;
+}
+
 namespace {
 
-// Appends one input's vertices, normals and polygons, the polygons rewritten, to the scratch
-// files.
-struct PolygonMerge {
+// Takes the lines and does nothing with them: how far a section reaches is all that counts.
+struct PolygonSkip {
+  void vertex(std::string_view, const ModelReader&) {}
+  void normal(std::string_view, const ModelReader&) {}
+  void polygon(std::string_view, const ModelReader&) {}
+  void vertices(std::string_view, long long, const ModelReader&) {}
+  void normals(std::string_view, long long, const ModelReader&) {}
+  void polygons(std::string_view, long long, const ModelReader&) {}
+};
+
+// Writes one input's vertices or normals as they are and its polygons rewritten into the
+// merged numbering, telling the polygon lines that lack a field or hold a number at its limit.
+struct PolygonWrite {
   Run& run;
-  Input& in;
+  const Offsets& at;
+  Writer& out;
   FlagCensus flags;
 
-  void count_line(std::string_view, const PolygonCounts& c, const ModelReader& ply_in) {
-    in.nvert = c.nvert;
-    in.nnorm = c.nnorm;
-    in.npoly = c.npoly;
-    // The totals these counts join (when the input is done) head the merged file and shift every
-    // later input: a count that takes one past the range is told on its line.
-    if (c.held || sum_held(run.vert_total, in.nvert) || sum_held(run.norm_total, in.nnorm) ||
-        sum_held(run.poly_total, in.npoly))
-      report_held(run, ply_in);
-  }
-  void vertex(std::string_view line, const ModelReader&) { run.vert_tmp.out().line(line); }
-  void normal(std::string_view line, const ModelReader&) { run.norm_tmp.out().line(line); }
+  void vertex(std::string_view line, const ModelReader&) { out.line(line); }
+  void normal(std::string_view line, const ModelReader&) { out.line(line); }
   // Blocks of lines are copied as they are, in one write.
-  void vertices(std::string_view block, long long, const ModelReader&) {
-    run.vert_tmp.out().write(block);
-  }
-  void normals(std::string_view block, long long, const ModelReader&) {
-    run.norm_tmp.out().write(block);
-  }
+  void vertices(std::string_view block, long long, const ModelReader&) { out.write(block); }
+  void normals(std::string_view block, long long, const ModelReader&) { out.write(block); }
   void polygon(std::string_view line, const ModelReader& ply_in) {
     bool held = false;
     FlagForm form;
-    const bool nine = write_polygon_line(line, run.vert_total, run.norm_total, run.digit_flags,
-                                         run.poly_tmp.out(), held, form);
+    const bool nine = write_polygon_line(line, at.vert, at.norm, run.digit_flags, out, held, form);
     flags.take(form, ply_in.line_number());
     tell(ply_in.name(), ply_in.line_number(), nine, held);
   }
   void polygons(std::string_view block, long long count, const ModelReader& ply_in) {
     const long long first = ply_in.line_number() - count + 1;
-    write_polygon_lines(block, run.vert_total, run.norm_total, run.digit_flags, run.poly_tmp.out(),
-                        flags, first, [&](long long index, bool nine, bool held) {
+    write_polygon_lines(block, at.vert, at.norm, run.digit_flags, out, flags, first,
+                        [&](long long index, bool nine, bool held) {
                           tell(ply_in.name(), first + index, nine, held);
                         });
   }
@@ -59,27 +71,43 @@ struct PolygonMerge {
               ": polygon line does not hold nine integers; the missing ones are written as 0"});
     }
   }
-  Next past_end(std::string_view, const ModelReader&) {
-    return Next::stop;  // data lines after the last declared polygon are not read
-  }
-};
-
-}  // namespace
-
-void merge_polygons(ModelReader& ply_in, Run& run, Input& in) {
-  PolygonMerge merge{run, in, {}};
-  read_polygon_file(ply_in, merge);
   // Read in decimal, the flags of digits alone of a file that a merge wrote may not be what
   // that merge meant: said once, at the first of them.
-  const FlagCensus& flags = merge.flags;
-  if (run.digit_flags == DigitFlags::decimal && flags.ambiguous()) {
+  void tell_ambiguous_flags(const std::string& file) {
+    if (run.digit_flags != DigitFlags::decimal || !flags.ambiguous()) return;
     const bool one = flags.digits == 1;
-    report({ply_in.name(), ":", std::to_string(flags.first_line), ": ",
-            std::to_string(flags.digits), one ? " flag" : " flags",
+    report({file, ":", std::to_string(flags.first_line), ": ", std::to_string(flags.digits),
+            one ? " flag" : " flags",
             " of digits alone from 10 up, in a file that also holds flags with letters, read in "
             "decimal; -x reads ",
             one ? "it" : "them", " in hexadecimal"});
     run.warned = true;
+  }
+};
+
+constexpr count_t Input::*declared[] = {&Input::nvert, &Input::nnorm, &Input::npoly};
+
+// Every input's lines of one section, in the order of the inputs.
+bool write_section(Run& run, PolygonSection section, Writer& out) {
+  for (PlannedInput& in : run.inputs) {
+    PolygonWrite write{run, in.at, out, {}};
+    read_records(run, in.ply, [&](ModelReader& ply_in) {
+      read_polygon_section(ply_in, section, in.counts.*declared[static_cast<int>(section)], write);
+      if (section == PolygonSection::polygons) write.tell_ambiguous_flags(ply_in.name());
+    });
+    if (out.failed()) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+void skip_polygons(ModelReader& ply_in, const Input& in) {
+  PolygonSkip skip;
+  for (PolygonSection section :
+       {PolygonSection::vertices, PolygonSection::normals, PolygonSection::polygons}) {
+    const count_t n = in.*declared[static_cast<int>(section)];
+    if (read_polygon_section(ply_in, section, n, skip) < n) return;
   }
 }
 
@@ -93,11 +121,11 @@ bool write_polygon_file(Run& run, Writer& ply_out) {
   write_int(ply_out, run.poly_total);
   ply_out.put('\n');
   ply_out.line("# Vertex");
-  if (!run.vert_tmp.copy_to(ply_out)) return false;
+  if (!write_section(run, PolygonSection::vertices, ply_out)) return false;
   ply_out.line("# Normal");
-  if (!run.norm_tmp.copy_to(ply_out)) return false;
+  if (!write_section(run, PolygonSection::normals, ply_out)) return false;
   ply_out.line("# Polygon");
-  return run.poly_tmp.copy_to(ply_out);
+  return write_section(run, PolygonSection::polygons, ply_out);
 }
 
 }  // namespace zum

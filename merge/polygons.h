@@ -6,9 +6,12 @@
 
 namespace zum {
 
-// Appends one input's vertices, normals and polygons to the scratch files.
-void merge_polygons(ModelReader& ply_in, Run& run, Input& in);
-// Writes the merged polygon file: header with the totals, then the three scratch files.
+// Reads the counts line into `in`; false when the file has none.
+bool plan_polygons(ModelReader& ply_in, Run& run, Input& in);
+// Reads the lines after the counts line as the write pass reads them, doing nothing with them.
+void skip_polygons(ModelReader& ply_in, const Input& in);
+// Writes the merged polygon file: the header with the totals, then every input's vertices,
+// every input's normals and every input's polygons, each read from where it lies.
 bool write_polygon_file(Run& run, Writer& ply_out);
 
 }  // namespace zum

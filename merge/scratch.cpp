@@ -1,6 +1,7 @@
 #include "merge/scratch.h"
 
 #include <cerrno>
+#include <cstring>
 
 #include "common/report.h"
 #include "common/system.h"
@@ -43,35 +44,8 @@ std::unique_ptr<LineReader> tmp_stream::lines() {
   return std::make_unique<LineReader>(out_.fd(), false, CarriageReturns::are_data);
 }
 
-bool tmp_stream::copy_to(Writer& to) {
-  if (!rewind()) return false;
-  int error = 0;
-  const long long size = file_size(out_.fd(), error);
-  if (size < 0) {
-    report_cant_read(filename_, error);
-    return false;
-  }
-  if (!to.flush()) return false;
-  int read_error = 0, write_error = 0;
-  copy_file(out_.fd(), size, to.fd(), read_error, write_error);
-  if (read_error != 0) {
-    report_cant_read(filename_, read_error);
-    return false;
-  }
-  if (write_error != 0) {
-    to.fail(write_error);
-    return false;
-  }
-  return !to.failed();
-}
-
-bool write_counted_file(Writer& out, std::string_view version, std::string_view count_title,
-                        long long count, std::string_view list_title, tmp_stream& body) {
-  out.line(version);
-  out.line(count_title);
-  out.line(std::to_string(count));
-  out.line(list_title);
-  return body.copy_to(out);
+void report_cant_create_scratch(int error) {
+  report({"can't create temporary file in ", temporary_directory(), ": ", std::strerror(error)});
 }
 
 }  // namespace zum

@@ -1,5 +1,6 @@
 #pragma once
-// Scratch files: records wait here until the totals that head each output are known.
+// Scratch files: the texture names, which the merged description lists after the texture total,
+// and the bytes of model files that can't be read twice.
 #include <memory>
 #include <string>
 #include <string_view>
@@ -23,13 +24,11 @@ class tmp_stream {
   int open(Spooler* spooler = nullptr);
   void close();
 
+  bool is_open() const { return !filename_.empty(); }
   // Where records are appended.
   Writer& out() { return out_; }
   const std::string& filename() const { return filename_; }
 
-  // Appends everything written so far to `to`, as it stands. False on failure: a failed read
-  // of this file is reported here, a failed write is left in the writer that failed.
-  bool copy_to(Writer& to);
   // Reads back what was written, from the start, line by line: exactly the lines written, a
   // carriage return at the end of one included. Null, after a report, on failure.
   std::unique_ptr<LineReader> lines();
@@ -41,9 +40,7 @@ class tmp_stream {
   std::string filename_;
 };
 
-// Writes a file made of a version line, a title, one count, a title and then the records of
-// `body`: the layout of the merged material and group files.
-bool write_counted_file(Writer& out, std::string_view version, std::string_view count_title,
-                        long long count, std::string_view list_title, tmp_stream& body);
+// "can't create temporary file in DIR: REASON", for the system's error number `error`.
+void report_cant_create_scratch(int error);
 
 }  // namespace zum

@@ -28,6 +28,10 @@ class ModelReader {
   }
   // Where the next line begins (LineReader::position).
   long long position() const { return lines_ ? lines_->position() : 0; }
+  // How far the file was read (LineReader::read_end).
+  long long read_end() const { return lines_ ? lines_->read_end() : 0; }
+  // The descriptor read, or -1.
+  int fd() const { return lines_ ? lines_->fd() : -1; }
 
   // The next data line: white space in front of it dropped, and skipped are the lines that are
   // then empty or begin with "#", "@" or a NUL byte. False at the end of the file, and after a

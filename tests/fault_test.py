@@ -205,16 +205,25 @@ def big_model(d, nvert):
 
 @case
 def scratch_or_output_grows_past_the_file_size_limit(root):
-    # The vertices alone pass the limit: the scratch file takes them first, and fails.
+    # A polygon file given as a pipe is copied to the scratch file whole before any output is
+    # made: its vertices alone pass the limit, and the copy fails.
     d = Dir(tempfile.mkdtemp(dir=root))
     size = big_model(d, 20000)
-    status, _, err = d.run("big.zum", preexec=file_size_limit(size // 2))
+    os.rename(os.path.join(d.path, "big.ply"), os.path.join(d.path, "big.data"))
+    os.mkfifo(os.path.join(d.path, "big.ply"))
+    feeder = subprocess.Popen(["sh", "-c", "cat big.data > big.ply"], cwd=d.path)
+    try:
+        status, _, err = d.run("big.zum", preexec=file_size_limit(size // 2))
+    finally:
+        feeder.kill()
+        feeder.wait()
     check_equal(status, 1, "status when a scratch file can't grow")
     check(re.fullmatch(rb"can't write " + re.escape(d.tmp.encode()) +
                        rb"/zumcat\.\w{6}: File too large\n", err), f"message: {err!r}")
     check(not d.exists("out.zum"), "outputs opened after the scratch files failed")
 
-    # The scratch file fits, the merged polygon file with its header does not.
+    # The merged polygon file with its header does not fit (its input, read where it lies, or
+    # copied, does).
     d = Dir(tempfile.mkdtemp(dir=root))
     size = big_model(d, 20000)
     status, _, err = d.run("big.zum", preexec=file_size_limit(size + 10))
@@ -364,8 +373,8 @@ def nul_bytes_inside_lines(root):
     check_equal(status, 0, "status")
     warning = (b"n.ply:5: polygon line does not hold nine integers; the missing ones are "
                b"written as 0\n")
-    check_equal(err, warning + b"n.zum: ignoring a second GRP= line: GRP=x\0y\n" + warning +
-                b"can't open a\0b\na\0b: Invalid argument\n", "messages")
+    check_equal(err, b"n.zum: ignoring a second GRP= line: GRP=x\0y\n"
+                b"can't open a\0b\na\0b: Invalid argument\n" + warning + warning, "messages")
     check_equal(d.read("out.ply"), b"@PLY940102\n# Number of Items\n4 0 4\n# Vertex\n"
                                    b"1\0 2 3\n4 5 6\n1\0 2 3\n4 5 6\n# Normal\n# Polygon\n"
                                    b"1 2 3 0 0 0 0 0 0\n1 1 1 1 1 1 1 1 1\n"
@@ -446,17 +455,23 @@ def a_hundred_thousand_names_in_an_argument_file(root):
 # --- killed in the middle -----------------------------------------------------------------------
 
 def scratch_files_of(pid, tmpdir):
-    """The files the process holds open in tmpdir, by the names the system still knows."""
-    names = []
+    """The files the process holds open in tmpdir: the names the system still knows, and sizes."""
+    files = []
     fd_dir = f"/proc/{pid}/fd"
     for fd in os.listdir(fd_dir):
         try:
             target = os.readlink(os.path.join(fd_dir, fd))
+            size = os.stat(os.path.join(fd_dir, fd)).st_size
         except OSError:
             continue
         if target.startswith(tmpdir + "/"):
-            names.append(target)
-    return names
+            files.append((target, size))
+    return files
+
+
+# Every merge of the suite may be run again with each model file read from the copy that a file
+# which can't be read twice is read from.
+COPIED = os.environ.get("ZUMCAT_READING") == "scratch"
 
 
 def wait_for(condition, what, seconds=60):
@@ -479,9 +494,10 @@ def open_fifo(path, flags):
             time.sleep(0.01)
 
 
-def kill_in_the_middle(d, args, bring_to_the_middle):
+def kill_in_the_middle(d, args, bring_to_the_middle, copied):
     """Starts zumcat, lets `bring_to_the_middle` block it halfway through the merge, checks that
-    its scratch files are open but nameless, and kills it with SIGKILL."""
+    its scratch files are open but nameless: the texture list, and the copy of the model files
+    when `copied`, the only one holding any bytes; and kills it with SIGKILL."""
     proc = subprocess.Popen([*EMULATOR, ZUMCAT, *args], cwd=d.path, env=d.env(),
                             stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
                             stderr=subprocess.DEVNULL)
@@ -489,9 +505,12 @@ def kill_in_the_middle(d, args, bring_to_the_middle):
         bring_to_the_middle(proc)
         check_equal(proc.poll(), None, "zumcat still running in the middle of the merge")
         held = scratch_files_of(proc.pid, d.tmp)
-        check_equal(len(held), 6, "scratch files held open in the middle of the merge")
-        check(all(name.endswith(" (deleted)") for name in held),
+        check_equal(len(held), 2 if copied else 1,
+                    "scratch files held open in the middle of the merge")
+        check(all(name.endswith(" (deleted)") for name, _ in held),
               f"scratch files still have names: {held}")
+        check_equal(sum(size > 0 for _, size in held), 1 if copied else 0,
+                    f"scratch files holding bytes: {held}")
     finally:
         proc.kill()
         proc.wait()
@@ -520,7 +539,7 @@ def killed_while_reading_a_large_model(root):
         time.sleep(0.2)
 
     try:
-        kill_in_the_middle(d, ["k.zum"], feed)
+        kill_in_the_middle(d, ["k.zum"], feed, copied=True)
     finally:
         for fd in fds:
             os.close(fd)
@@ -538,7 +557,7 @@ def killed_while_writing_the_merged_model(root):
 
     def read_a_little(proc):
         # Open out.ply for zumcat, read the start of the merged polygon file, then stop reading:
-        # zumcat blocks while it copies the vertices out of their scratch file.
+        # zumcat blocks while it copies the vertices out of the input.
         fd = open_fifo(path, os.O_RDONLY)
         fds.append(fd)
         got = b""
@@ -552,7 +571,7 @@ def killed_while_writing_the_merged_model(root):
         time.sleep(0.2)
 
     try:
-        kill_in_the_middle(d, ["w.zum"], read_a_little)
+        kill_in_the_middle(d, ["w.zum"], read_a_little, copied=COPIED)
     finally:
         for fd in fds:
             os.close(fd)
