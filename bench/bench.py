@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""zumcat's benchmark: its time against the floor, its memory, its instruction count, its output.
+"""zumcat's benchmark: its time against the floor and the single copy, its memory, its instruction count, its output.
 
     python3 bench/bench.py            # the full run: 1 MB, 10 MB, 200 MB over 8 models, 1 GB
     python3 bench/bench.py --quick    # 1 MB and 10 MB only, three rounds: a minute or so
@@ -9,9 +9,13 @@ removed at the end) it times, interleaved, several rounds of
   - the floor: `cat` of all input files into one scratch file in $TMPDIR, then `cat` of that
     file into an output file, then the removal of the scratch file: the same bytes moved the
     same way as zumcat, with no parsing;
+  - the single copy: `cat` of all input files into one output file, the physical limit of the
+    job (every byte read once and written once);
   - zumcat merging the same inputs (run in the set's folder, scratch files in the same $TMPDIR);
-and reports the medians, zumcat's time as a ratio to the floor and its throughput in MB/s of
-input. It also measures zumcat's peak resident memory with /usr/bin/time -f %M on every set, an
+and reports the medians, zumcat's time as a ratio to the floor and to the single copy, and its
+throughput in MB/s of input. It also reports the most bytes zumcat's files under a TMPDIR of
+their own held at once (sampled through /proc while it runs): the texture names alone, when the
+inputs are regular files. It also measures zumcat's peak resident memory with /usr/bin/time -f %M on every set, an
 instruction count with valgrind --tool=callgrind on the 10 MB set, and checks the merged output
 byte for byte: against the SHA-256 sums in bench/reference.txt, recorded with the code as it
 was before any optimisation (commit 69f6cdb), and, with --reference-rev REV, against the output
@@ -46,8 +50,8 @@ STANDARD_SETS = {
 FULL = ["1M", "10M", "200M", "1G"]
 QUICK = ["1M", "10M"]
 OUTPUT_EXTS = ["zum", "ply", "mat", "grp"]
-# The largest ratio to the floor wanted for each standard set that has one.
-TARGET_RATIOS = {"200M": 1.5, "1G": 2.0}
+# The largest ratio to the single copy wanted for each standard set that has one.
+TARGET_RATIOS = {"200M": 1.25, "1G": 1.25}
 TARGET_RSS_KB = 1024
 
 
@@ -189,6 +193,51 @@ def floor_once(s, scratch_dir):
     return result
 
 
+def single_copy_once(s):
+    """The physical limit of the job: every input byte read once and written once."""
+    out = os.path.join(s.dir, "single.out")
+
+    def go():
+        with open(out, "wb") as f:
+            run(["cat", *s.inputs], stdout=f)
+
+    result = timed(go)
+    os.remove(out)
+    return result
+
+
+def tmpdir_peak_bytes(s, zumcat, env, work):
+    """The most bytes zumcat's files under a TMPDIR of their own held at once: its scratch files
+    are nameless, so they are found through /proc/PID/fd and sized there, every millisecond or
+    so while it runs. None where there is no /proc."""
+    if not os.path.isdir("/proc/self/fd"):
+        return None
+    tmp = tempfile.mkdtemp(prefix="tmpdir.", dir=work)
+    proc = subprocess.Popen(s.zumcat_cmd(zumcat), cwd=s.dir, env=dict(env, TMPDIR=tmp),
+                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    fd_dir = f"/proc/{proc.pid}/fd"
+    peak = 0
+    while proc.poll() is None:
+        held = 0
+        try:
+            fds = os.listdir(fd_dir)
+        except OSError:
+            break
+        for fd in fds:
+            try:
+                if os.readlink(os.path.join(fd_dir, fd)).startswith(tmp + "/"):
+                    held += os.stat(os.path.join(fd_dir, fd)).st_size
+            except OSError:
+                pass
+        peak = max(peak, held)
+        time.sleep(0.001)
+    if proc.wait() != 0:
+        raise SystemExit(f"bench: zumcat failed with status {proc.returncode}")
+    s.remove_outputs()
+    shutil.rmtree(tmp)
+    return peak
+
+
 def zumcat_once(s, zumcat, env):
     def go():
         run(s.zumcat_cmd(zumcat), cwd=s.dir, env=env, stderr=subprocess.DEVNULL)
@@ -298,14 +347,18 @@ def main():
             recorded.append(f"{label} {inputs_digest(s.inputs)} {' '.join(sums)}")
             s.remove_outputs()
             floor_once(s, scratch_dir)  # warm-up
+            single_copy_once(s)
 
-            floors, zums = [], []
+            floors, singles, zums = [], [], []
+            kinds = ["floor", "single", "zumcat"]
             for r in range(rounds):
-                order = ["floor", "zumcat"] if r % 2 == 0 else ["zumcat", "floor"]
-                for what in order:
+                # Each in turn first, so that none always runs after the same other.
+                for what in kinds[r % 3:] + kinds[:r % 3]:
                     os.sync()  # no write-back of an earlier run's bytes during this one
                     if what == "floor":
                         floors.append(floor_once(s, scratch_dir))
+                    elif what == "single":
+                        singles.append(single_copy_once(s))
                     else:
                         zums.append(zumcat_once(s, zumcat, env))
                         s.remove_outputs()
@@ -313,14 +366,17 @@ def main():
             row = {
                 "set": label, "models": s.models, "input_bytes": s.input_bytes,
                 "rounds": rounds,
-                "floor_s": med(floors, 0), "zumcat_s": med(zums, 0),
+                "floor_s": med(floors, 0), "single_s": med(singles, 0), "zumcat_s": med(zums, 0),
                 "zumcat_user_s": med(zums, 1), "zumcat_sys_s": med(zums, 2),
                 "floor_all_s": [round(x[0], 3) for x in floors],
+                "single_all_s": [round(x[0], 3) for x in singles],
                 "zumcat_all_s": [round(x[0], 3) for x in zums],
                 "rss_kb": peak_rss_kb(s, zumcat, env),
+                "tmpdir_bytes": tmpdir_peak_bytes(s, zumcat, env, work),
                 "check": check,
             }
             row["ratio"] = row["zumcat_s"] / row["floor_s"]
+            row["single_ratio"] = row["zumcat_s"] / row["single_s"]
             # On a machine shared with other work, the best runs are the least disturbed.
             row["best_ratio"] = min(row["zumcat_all_s"]) / min(row["floor_all_s"])
             row["mb_per_s"] = s.input_bytes / MB / row["zumcat_s"]
@@ -332,8 +388,10 @@ def main():
                     log("valgrind is not installed (Debian package valgrind): "
                         "no instruction count")
             results.append(row)
-            log(f"[{label}] floor {row['floor_s']:.3f} s, zumcat {row['zumcat_s']:.3f} s, "
-                f"ratio {row['ratio']:.2f}, {row['rss_kb'] or 'n/a'} KB, {check}")
+            log(f"[{label}] floor {row['floor_s']:.3f} s, single copy {row['single_s']:.3f} s, "
+                f"zumcat {row['zumcat_s']:.3f} s, ratios {row['ratio']:.2f} / "
+                f"{row['single_ratio']:.2f}, {row['rss_kb'] or 'n/a'} KB, "
+                f"TMPDIR {row['tmpdir_bytes']} bytes, {check}")
             shutil.rmtree(s.dir)
     finally:
         if not args.keep:
@@ -342,16 +400,17 @@ def main():
             log(f"models kept in {work}")
 
     print(f"zumcat {zumcat}; {rounds} rounds, medians (best: ratio of the fastest runs); "
-          f"floor = cat inputs > $TMPDIR scratch; "
-          f"cat scratch > output; rm scratch")
-    print(f"{'set':>6} {'models':>6} {'input MB':>9} {'floor s':>8} {'zumcat s':>9} "
-          f"{'ratio':>6} {'best':>5} {'MB/s':>7} {'user s':>7} {'sys s':>6} {'peak RSS KB':>11}  "
-          f"output")
+          f"floor = cat inputs > $TMPDIR scratch; cat scratch > output; rm scratch; "
+          f"single = cat inputs > output")
+    print(f"{'set':>6} {'models':>6} {'input MB':>9} {'floor s':>8} {'single s':>9} "
+          f"{'zumcat s':>9} {'/floor':>6} {'best':>5} {'/single':>7} {'MB/s':>7} {'user s':>7} "
+          f"{'sys s':>6} {'peak RSS KB':>11} {'TMPDIR B':>9}  output")
     for r in results:
         print(f"{r['set']:>6} {r['models']:>6} {r['input_bytes'] / MB:>9.1f} {r['floor_s']:>8.3f} "
-              f"{r['zumcat_s']:>9.3f} {r['ratio']:>6.2f} {r['best_ratio']:>5.2f} {r['mb_per_s']:>7.1f} "
-              f"{r['zumcat_user_s']:>7.3f} {r['zumcat_sys_s']:>6.3f} {r['rss_kb'] or 'n/a':>11}  "
-              f"{r['check']}")
+              f"{r['single_s']:>9.3f} {r['zumcat_s']:>9.3f} {r['ratio']:>6.2f} "
+              f"{r['best_ratio']:>5.2f} {r['single_ratio']:>7.2f} {r['mb_per_s']:>7.1f} "
+              f"{r['zumcat_user_s']:>7.3f} {r['zumcat_sys_s']:>6.3f} {r['rss_kb'] or 'n/a':>11} "
+              f"{r['tmpdir_bytes'] if r['tmpdir_bytes'] is not None else 'n/a':>9}  {r['check']}")
     for r in results:
         if "instructions" in r:
             print(f"callgrind on {r['set']}: {r['instructions']:,} instructions "
@@ -360,8 +419,13 @@ def main():
     print("targets:")
     for label, target in TARGET_RATIOS.items():
         if label in by:
-            ratio = by[label]["ratio"]
-            print(f"  {label}: zumcat / floor {ratio:.2f} {'<=' if ratio <= target else '>'} {target}")
+            ratio = by[label]["single_ratio"]
+            print(f"  {label}: zumcat / single copy {ratio:.2f} "
+                  f"{'<=' if ratio <= target else '>'} {target}")
+    for r in results:
+        if r["tmpdir_bytes"] is not None:
+            print(f"  {r['set']}: bytes under TMPDIR at the most {r['tmpdir_bytes']} "
+                  f"(texture names alone)")
     small, large = by.get("1M"), by.get("1G")
     if small and large and small["rss_kb"] and large["rss_kb"]:
         diff = large["rss_kb"] - small["rss_kb"]
