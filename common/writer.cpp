@@ -45,8 +45,6 @@ void Spooler::Counter::wait_for(std::uint64_t target) const {
 
 namespace {
 
-constexpr std::size_t buffer_size = 256 * 1024;
-
 // Sets `error` unless it holds a failure already.
 void keep_first(std::atomic<int>& error, int value) {
   int none = 0;

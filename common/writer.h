@@ -19,6 +19,10 @@ class Spooler;
 
 class Writer {
  public:
+  // The bytes a buffer holds before it is written (or handed to the spooler): large enough that
+  // the spooler's thread is seldom woken.
+  static constexpr std::size_t buffer_size = 256 * 1024;
+
   Writer() = default;
   // Waits for the buffers still being written, then closes the descriptor.
   ~Writer();

@@ -412,6 +412,117 @@ def crlf_line_ends(root):
                                      b"TEX[3]=a\rb\n"), "description file")
 
 
+# --- the plan, then the records: files read twice, or copied where they can't be ----------------
+
+# A model whose records give messages in the write pass: a polygon line without nine integers, a
+# number past the range.
+TOLD_MODEL = {
+    "t.zum": "PLY=t.ply\nMAT=t.mat\nGRP=t.grp\nNTEX=1\nTEX[0]=t.tex\n",
+    "t.ply": "# made by hand\n3 1 2\n0 0 0\n  1 0 0\n\n0 1 0\n0 0 1\n1 0 1 2 2 0 0 0 0\n"
+             "2 0 1 99999999999999999999 0 0 0\n" + "# past the end\n9 9 9\n",
+    "t.mat": "1\n0-1 0 A T 0 x\nx past the end\n",
+    "t.grp": "1\ng 1 2\n0,\n1\n",
+}
+TOLD_MESSAGES = (b"t.ply:9: number past the 64-bit range; held at its limit\n"
+                 b"t.ply:9: polygon line does not hold nine integers; the missing ones are "
+                 b"written as 0\n")
+
+
+def merged(d, *args, **kw):
+    """Status, messages and the four merged files of a run."""
+    status, _, err = d.run(*args, **kw)
+    return status, err, {ext: d.read("out." + ext) if d.exists("out." + ext) else None
+                         for ext in ("zum", "ply", "mat", "grp")}
+
+
+@case
+def inputs_given_as_pipes(root):
+    # Pipes are read once: each is copied as the plan reads it, its records read from the copy.
+    # The merge, its messages included, is the one of the same bytes in regular files.
+    d = Dir(root)
+    write_model(d)
+    write_model(d, TOLD_MODEL)
+    expected = merged(d, "m.zum", "t.zum")
+    check_equal(expected[:2], (0, TOLD_MESSAGES), "the merge of the files")
+    piped = [name for name in (*MODEL, *TOLD_MODEL) if not name.endswith(".zum")]
+    feeders = []
+    try:
+        for name in piped:
+            os.rename(os.path.join(d.path, name), os.path.join(d.path, name + ".data"))
+            os.mkfifo(os.path.join(d.path, name))
+        for name in piped:
+            feeders.append(subprocess.Popen(["sh", "-c", f"cat {name}.data > {name}"], cwd=d.path,
+                                            stderr=subprocess.DEVNULL))
+        got = merged(d, "m.zum", "t.zum")
+    finally:
+        for f in feeders:
+            f.kill()
+            f.wait()
+    check_equal(got, expected, "the merge of the pipes")
+
+
+@case
+def file_changed_between_the_passes(root):
+    # The plan waits for the second input's description, a FIFO, while the first input's polygon
+    # file is grown or cut: the write pass finds it changed, and nothing is replaced. A copied
+    # file (ZUMCAT_READING=scratch) was read whole by the plan: its first bytes are merged.
+    for change in ("grown", "cut"):
+        d = Dir(tempfile.mkdtemp(dir=root))
+        write_model(d)
+        d.file("b.ply", "1 0 0\n5 5 5\n")
+        d.file("b.zum", "PLY=b.ply\n")
+        unchanged = merged(d, "m.zum", "b.zum")
+        write_model(d, OLD_MODEL)
+        os.remove(os.path.join(d.path, "b.zum"))
+        os.mkfifo(os.path.join(d.path, "b.zum"))
+        proc = subprocess.Popen([*EMULATOR, ZUMCAT, "m.zum", "b.zum"], cwd=d.path, env=d.env(),
+                                stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                                stderr=subprocess.PIPE)
+        try:
+            fd = open_fifo(os.path.join(d.path, "b.zum"), os.O_WRONLY)
+            with open(os.path.join(d.path, "m.ply"), "r+") as f:
+                if change == "grown":
+                    f.seek(0, os.SEEK_END)
+                    f.write("2 1 0 0 1 0 0 0 0\n")
+                else:
+                    f.truncate(20)
+            os.set_blocking(fd, True)
+            os.write(fd, b"PLY=b.ply\n")
+            os.close(fd)
+            _, err = proc.communicate(timeout=60)
+        finally:
+            proc.kill()
+            proc.wait()
+        err = err.partition(b"\n")[2]
+        if COPIED:
+            check_equal((proc.returncode, err), (0, b""), f"a copied file {change}")
+            check_equal(d.read("out.ply"), unchanged[2]["ply"], "the bytes the plan read, merged")
+            continue
+        check_equal((proc.returncode, err), (1, b"can't read m.ply: changed during the merge\n"),
+                    f"a polygon file {change} between the passes")
+        check_equal({n: d.read(n) for n in OLD_MODEL}, {n: v.encode() for n, v in OLD_MODEL.items()},
+                    "the earlier merged model")
+
+
+@case
+def more_model_files_than_the_descriptor_limit(root):
+    # 14 models, 42 model files, under a limit of 40 descriptors: those the run can't keep open
+    # are copied as the plan reads them; the merge is the same.
+    d = Dir(root)
+    names = []
+    for k in range(14):
+        model = {name.replace("t.", f"t{k}."): text.replace("t.", f"t{k}.")
+                 for name, text in TOLD_MODEL.items()}
+        write_model(d, model)
+        names.append(f"t{k}.zum")
+    expected = merged(d, *names)
+    check_equal(expected[0], 0, "status")
+
+    def few_descriptors():
+        resource.setrlimit(resource.RLIMIT_NOFILE, (40, 40))
+    check_equal(merged(d, *names, preexec=few_descriptors), expected, "the merge under the limit")
+
+
 @case
 def a_single_line_of_20_megabytes(root):
     d = Dir(root)

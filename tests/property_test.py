@@ -8,7 +8,9 @@ every index points inside its list) and merges them. The four outputs must hold 
 every input exactly once, in input order, with exactly the shifted indices, each input's own
 group after its groups, and headers that sum the declared counts; merged again alone, the merged
 model must come back unchanged but for flags written as digits alone (told where flags with
-letters stand beside them), and with -x unchanged. With --zumcheck, the validator must accept
+letters stand beside them), and with -x unchanged; read the other way (straight from the files,
+or from the copy a file that can't be read twice is read from), the merge must give the same
+bytes, messages and status. With --zumcheck, the validator must accept
 every input made consistent (most are; the others use what the merge carries over but the
 validator reports) and every merge of consistent inputs alone, but for the same flags of digits
 alone beside flags with letters, reported once. The models are seeded: a failure names the run
@@ -307,6 +309,31 @@ def merge_again(zumcat, workdir, env, out):
     return problems
 
 
+def other_reading_agrees(args, workdir, env, out, first):
+    """The same merge with every model file read the other way (straight from the file, or
+    from the copy that a file which can't be read twice is read from) must give the same bytes,
+    messages and status."""
+    outputs = [f"{out}.{ext}" for ext in ("zum", "ply", "mat", "grp")]
+    before = {}
+    for name in outputs:
+        with open(os.path.join(workdir, name), "rb") as f:
+            before[name] = f.read()
+    other = "direct" if env.get("ZUMCAT_READING") == "scratch" else "scratch"
+    proc = subprocess.run(args, cwd=workdir, env=dict(env, ZUMCAT_READING=other),
+                          capture_output=True, stdin=subprocess.DEVNULL, timeout=60)
+    problems = []
+    for what, a, b in (("status", first.returncode, proc.returncode),
+                       ("standard output", first.stdout, proc.stdout),
+                       ("standard error", first.stderr, proc.stderr)):
+        if a != b:
+            problems.append(f"{other} reading: {what} {b!r}, not {a!r}")
+    for name in outputs:
+        with open(os.path.join(workdir, name), "rb") as f:
+            if f.read() != before[name]:
+                problems.append(f"{other} reading: {name} differs")
+    return problems
+
+
 def one_run(zumcat, zumcheck, rng, root, run):
     workdir = os.path.join(root, f"run{run}")
     os.makedirs(os.path.join(workdir, "parts"))
@@ -353,6 +380,8 @@ def one_run(zumcat, zumcheck, rng, root, run):
             continue
         if got != expected:
             problems.append(f"{name}: {first_difference(got, expected)}")
+    if not problems:
+        problems += other_reading_agrees(args, workdir, env, out, proc)
     if not problems:
         problems += merge_again(zumcat, workdir, env, out)
     checked = False

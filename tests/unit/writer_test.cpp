@@ -107,6 +107,7 @@ TEST(Spooler, BuffersOnTheirWayAreWrittenBeforeTheWriterGoes) {
   ASSERT_GE(fd, 0);
   std::string expected;
   for (int i = 0; i < 1000; ++i) expected += std::string(1000, 'r') + "\n";
+  static_assert(1000 * 1001 > 3 * Writer::buffer_size, "more than the ring holds");
   {
     Spooler spooler;
     ASSERT_TRUE(spooler.start());
@@ -116,7 +117,7 @@ TEST(Spooler, BuffersOnTheirWayAreWrittenBeforeTheWriterGoes) {
     for (int i = 0; i < 1000; ++i) out.line(std::string(1000, 'r'));
   }
   const std::string written = Contents(dir.path("unclosed"));
-  EXPECT_GE(written.size() + 64 * 1024, expected.size());
+  EXPECT_GE(written.size() + Writer::buffer_size, expected.size());
   EXPECT_EQ(written, expected.substr(0, written.size()));
 }
 
@@ -199,7 +200,7 @@ TEST(Spooler, FailureMetOutsideComesAfterTheBuffersOnTheirWay) {
     Writer out;
     if (spooled) out.spool(&spooler);
     out.attach(::open("/dev/full", O_WRONLY | O_CLOEXEC), "full");
-    out.write(std::string(70 * 1024, 'v'));
+    out.write(std::string(Writer::buffer_size + 6 * 1024, 'v'));
     out.fail(EIO);
     EXPECT_EQ(out.error(), ENOSPC);
   }
