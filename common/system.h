@@ -74,10 +74,6 @@ int rewind_file(int fd);
 // Moves the file position of `fd` to `offset` bytes from the start. Returns 0 or the error
 // number.
 int seek_file(int fd, long long offset);
-// Copies the first `size` bytes of the file `from` (from its start, whatever its position) to
-// the end of what was written to `to`, by the system's own copy where it has one. Returns 0;
-// else the error number in `read_error` when `from` failed or in `write_error` when `to` did.
-void copy_file(int from, long long size, int to, int& read_error, int& write_error);
 // The size of the file `fd`, or -1 with the error number in `error`.
 long long file_size(int fd, int& error);
 

@@ -247,37 +247,6 @@ long long file_size(int fd, int& error) {
   return -1;
 }
 
-void copy_file(int from, long long size, int to, int& read_error, int& write_error) {
-  read_error = write_error = 0;
-  off_t offset = 0;
-#if defined(__linux__) && !defined(ZUMCAT_PORTABLE)
-  // The system copies between files without the bytes passing through the process; where it
-  // can't (another file system, a device), the plain loop below does the rest and tells
-  // precisely which side failed.
-  while (offset < size) {
-    const ssize_t done =
-        ::copy_file_range(from, &offset, to, nullptr, static_cast<std::size_t>(size - offset), 0);
-    if (done <= 0) break;
-  }
-#endif
-  constexpr std::size_t chunk_size = std::size_t{64} * 1024;
-  std::string chunk(chunk_size, '\0');
-  while (offset < size) {
-    const ssize_t got = ::pread(from, chunk.data(), chunk_size, offset);
-    if (got < 0 && errno == EINTR) continue;
-    if (got < 0) {
-      read_error = errno;
-      return;
-    }
-    if (got == 0) return;
-    offset += got;
-    if (int error = write_all(to, chunk.data(), static_cast<std::size_t>(got)); error != 0) {
-      write_error = error;
-      return;
-    }
-  }
-}
-
 FileId file_id(int fd) {
   struct stat st;
   if (::fstat(fd, &st) != 0) return {};

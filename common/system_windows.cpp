@@ -428,36 +428,6 @@ long long file_size(int fd, int& error) {
   return -1;
 }
 
-void copy_file(int from, long long size, int to, int& read_error, int& write_error) {
-  read_error = write_error = 0;
-  const HANDLE source = handle_of(from);
-  // A read at an offset moves the file position of a handle opened for plain reads: it is put
-  // back at the end, as a positional read leaves it.
-  LARGE_INTEGER zero{}, position{};
-  const bool known = ::SetFilePointerEx(source, zero, &position, FILE_CURRENT) != 0;
-  constexpr std::size_t chunk_size = std::size_t{64} * 1024;
-  std::string chunk(chunk_size, '\0');
-  long long offset = 0;
-  while (offset < size) {
-    OVERLAPPED at{};
-    at.Offset = static_cast<DWORD>(static_cast<unsigned long long>(offset) & 0xffffffffu);
-    at.OffsetHigh = static_cast<DWORD>(static_cast<unsigned long long>(offset) >> 32);
-    DWORD got = 0;
-    if (!::ReadFile(source, chunk.data(), static_cast<DWORD>(chunk_size), &got, &at)) {
-      const DWORD code = ::GetLastError();
-      if (code != ERROR_HANDLE_EOF) read_error = error_number(code);
-      break;
-    }
-    if (got == 0) break;
-    offset += got;
-    if (int error = write_all(to, chunk.data(), got); error != 0) {
-      write_error = error;
-      break;
-    }
-  }
-  if (known) ::SetFilePointerEx(source, position, nullptr, FILE_BEGIN);
-}
-
 namespace {
 
 FileId id_of(HANDLE handle) {
