@@ -146,6 +146,12 @@ bool Writer::close() {
     keep_first(error_, close_file(fd_));
     fd_ = -1;
   }
+  // The outputs are written one after the other: each gives its buffers back when done, so that
+  // a run holds one writer's at a time, whatever the size of the model. A write after this
+  // fails, as one to a writer never attached.
+  storage_.reset();
+  buf_ = nullptr;
+  cap_ = pos_ = 0;
   return error() == 0;
 }
 

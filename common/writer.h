@@ -64,7 +64,8 @@ class Writer {
   // Hands the buffered bytes to the system, and waits until it has them all. False once anything
   // has failed.
   bool flush();
-  // Flushes and closes the descriptor; false if anything failed, the close included.
+  // Flushes and closes the descriptor, and gives back the buffers; false if anything failed, the
+  // close included. Anything written after it fails.
   bool close();
 
   // Whether anything written so far has failed: the bytes on their way are waited for, so that
