@@ -5,11 +5,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <random>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "common/system.h"
 #include "temp_dir.h"
 
 namespace zum {
@@ -168,6 +171,93 @@ TEST(LineReader, RunsHoldWhatNextHandsOutLineByLine) {
         }
       }
     }
+  }
+}
+
+// A file read in parts, each part resumed where the one before stopped (its offset and line
+// number), by lines or runs: the lines, their numbers, the position after each, and the span's
+// own error at its end, all as one reader of the whole file gives them.
+struct PartRead {
+  Lines lines;
+  std::vector<long long> positions;
+  LineReader::Status last = LineReader::Status::end;
+  int error = 0;
+};
+
+PartRead ReadPart(int fd, const Span& span, long long max_lines, long long max_run) {
+  LineReader reader(fd, false, CarriageReturns::end_lines, span);
+  PartRead r;
+  while (static_cast<long long>(r.lines.size()) < max_lines) {
+    if (max_run > 0) {
+      long long count = 0;
+      long long at = reader.position();
+      std::string_view run = reader.next_run(max_run, count);
+      const long long first = reader.line_number() - count + 1;
+      for (long long n = 0; n < count; ++n) {
+        const std::size_t nl = run.find('\n');
+        r.lines.emplace_back(std::string(run.substr(0, nl)), first + n);
+        at += static_cast<long long>(nl + 1);
+        r.positions.push_back(at);
+        run.remove_prefix(nl + 1);
+      }
+      if (count > 0) {
+        EXPECT_EQ(at, reader.position());
+        continue;
+      }
+    }
+    std::string_view line;
+    r.last = reader.next(line);
+    if (r.last != LineReader::Status::line) break;
+    r.lines.emplace_back(std::string(line), reader.line_number());
+    r.positions.push_back(reader.position());
+  }
+  r.error = reader.error();
+  return r;
+}
+
+TEST(LineReader, PartsResumedAsReadWhole) {
+  TempDir dir;
+  for (unsigned seed = 1; seed <= 4; ++seed) {
+    const std::string text = RandomModelText(seed, 20000);
+    const std::string path = dir.write("f" + std::to_string(seed), text);
+    int error = 0;
+    const int fd = open_for_reading(path, error);
+    ASSERT_GE(fd, 0);
+    // The whole file, line by line from its start: what every way of reading it must give.
+    const PartRead whole = ReadPart(fd, {0, -1, 0, 0}, 1LL << 40, 0);
+    ASSERT_FALSE(whole.lines.empty());
+    EXPECT_EQ(whole.positions.back(), static_cast<long long>(text.size()));
+    std::mt19937 random(seed);
+    for (long long max_run : {0LL, 3LL, 1000000LL}) {
+      SCOPED_TRACE("seed " + std::to_string(seed) + ", runs of " + std::to_string(max_run));
+      // Parts of random sizes, each resumed where the one before stopped.
+      PartRead joined;
+      Span span{0, -1, 0, 0};
+      while (static_cast<std::size_t>(joined.lines.size()) < whole.lines.size()) {
+        const PartRead part = ReadPart(fd, span, 1 + random() % 3000, max_run);
+        ASSERT_FALSE(part.lines.empty());
+        joined.lines.insert(joined.lines.end(), part.lines.begin(), part.lines.end());
+        joined.positions.insert(joined.positions.end(), part.positions.begin(),
+                                part.positions.end());
+        span.begin = part.positions.back();
+        span.line_number = part.lines.back().second;
+      }
+      EXPECT_TRUE(joined.lines == whole.lines);
+      EXPECT_TRUE(joined.positions == whole.positions);
+      // A span that ends inside the file, at an error kept from an earlier reading: the lines
+      // whole before its end, then that error.
+      const long long end = static_cast<long long>(random() % text.size());
+      const PartRead cut = ReadPart(fd, {0, end, 0, EIO}, 1LL << 40, max_run);
+      EXPECT_EQ(cut.last, LineReader::Status::error);
+      EXPECT_EQ(cut.error, EIO);
+      std::size_t whole_before = 0;
+      while (whole_before < whole.positions.size() && whole.positions[whole_before] <= end &&
+             text[static_cast<std::size_t>(whole.positions[whole_before] - 1)] == '\n')
+        ++whole_before;
+      ASSERT_EQ(cut.lines.size(), whole_before);
+      EXPECT_TRUE(std::equal(cut.lines.begin(), cut.lines.end(), whole.lines.begin()));
+    }
+    close_file(fd);
   }
 }
 
