@@ -49,8 +49,9 @@ struct DescriptionPlan {
     // Where the records begin: after the count line.
     Span records{reader.position(), -1, reader.line_number(), 0};
     if (counted && kept) {
+      // Read to the file's end, not to the size it had: a file of the system's own (/proc) tells
+      // a size of 0 and still has lines; a file that grew is told by its stamp.
       --run.files_to_keep;
-      records.end = stamp.size;
       (in.*plan.source).keep(reader.release(), reader.name(), records, stamp);
       return;
     }

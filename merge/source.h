@@ -19,8 +19,8 @@ class RecordSource {
   RecordSource(const RecordSource&) = delete;
   RecordSource& operator=(const RecordSource&) = delete;
 
-  // The file `fd`, which it then owns, read again from `span` (to its size at the plan, which
-  // `stamp` holds with its time of change).
+  // The file `fd`, which it then owns, read again from `span`; `stamp` is what it was at the
+  // plan, which it must still be.
   void keep(int fd, std::string name, const Span& span, const FileStamp& stamp);
   // The file's bytes copied into the scratch file `fd` (not owned): its records lie in `span`.
   void copied(int fd, std::string name, const Span& span);
