@@ -20,7 +20,7 @@ import sys
 import tempfile
 import time
 
-from harness import report
+from harness import WINE, report
 
 BASH_COMPLETION = "/usr/share/bash-completion/bash_completion"
 TAB = "\t"
@@ -108,6 +108,9 @@ class Shell:
 
 def main():
     cmake, build = sys.argv[1], os.path.abspath(sys.argv[2])
+    if WINE:
+        print("skip  completion: a Windows build installs no bash completion")
+        return 0
     failures = []
     with tempfile.TemporaryDirectory(prefix="zumcat-completion-") as top:
         prefix = os.path.join(top, "prefix")

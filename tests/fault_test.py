@@ -20,7 +20,7 @@ import tempfile
 import time
 import traceback
 
-from harness import EMULATOR
+from harness import EMULATOR, WINE, run as run_program, scratch_left, start
 
 ZUMCAT = None
 CASES = []
@@ -37,6 +37,12 @@ class Failure(Exception):
 
 class Skip(Exception):
     """A case that cannot run on this build: reported by name with the reason, never silently."""
+
+
+# What a Windows build run under wine cannot be given.
+NO_FULL_DEVICE = "no device that is always full on Windows, where a symbolic link is replaced"
+NO_SIZE_LIMIT = "no file size limit on Windows (wine turns the limit's error into an I/O error)"
+NO_FIFO = "no FIFO, /proc or stop signals on Windows"
 
 
 def check(condition, what):
@@ -85,14 +91,14 @@ class Dir:
         return env
 
     def scratch_left(self):
-        return sorted(os.listdir(self.tmp))
+        return scratch_left(self.tmp)
 
     def run(self, *args, tmpdir=None, preexec=None, stdout=subprocess.PIPE, exe=None,
             timeout=120):
         """Runs zumcat; returns (status, stdout, stderr after the banner line)."""
-        proc = subprocess.run([*EMULATOR, exe or ZUMCAT, *args], cwd=self.path,
-                              env=self.env(tmpdir), stdin=subprocess.DEVNULL, stdout=stdout,
-                              stderr=subprocess.PIPE, timeout=timeout, preexec_fn=preexec)
+        proc = run_program([exe or ZUMCAT, *args], cwd=self.path,
+                           env=self.env(tmpdir), stdin=subprocess.DEVNULL, stdout=stdout,
+                           stderr=subprocess.PIPE, timeout=timeout, preexec_fn=preexec)
         check(proc.returncode >= 0, f"zumcat died of signal {-proc.returncode}: "
                                     f"{proc.stderr.decode(errors='replace')[-2000:]}")
         banner, _, rest = proc.stderr.partition(b"\n")
@@ -166,6 +172,8 @@ def output_cannot_be_opened(root):
 
 @case
 def output_on_a_full_disk(root):
+    if WINE:
+        raise Skip(NO_FULL_DEVICE)
     # Each output in turn is a symbolic link to /dev/full, where every write fails.
     for ext in ["zum", "ply", "mat", "grp"]:
         d = Dir(tempfile.mkdtemp(dir=root))
@@ -174,8 +182,13 @@ def output_on_a_full_disk(root):
         status, _, err = d.run("m.zum")
         check_equal((status, err), (1, f"can't write out.{ext}: No space left on device\n".encode()),
                     f"out.{ext} on a full disk")
-    # The notices of verbose mode on standard output.
-    d = Dir(tempfile.mkdtemp(dir=root))
+
+
+@case
+def standard_output_on_a_full_disk(root):
+    # The notices of verbose mode, and --version, on a standard output that the caller made
+    # /dev/full (on Windows too: the caller's redirection, not a name zumcat opens).
+    d = Dir(root)
     write_model(d)
     with open("/dev/full", "wb") as full:
         status, _, err = d.run("-v", "m.zum", stdout=full)
@@ -205,6 +218,8 @@ def big_model(d, nvert):
 
 @case
 def scratch_or_output_grows_past_the_file_size_limit(root):
+    if WINE:
+        raise Skip(NO_SIZE_LIMIT)
     # A polygon file given as a pipe is copied to the scratch file whole before any output is
     # made: its vertices alone pass the limit, and the copy fails.
     d = Dir(tempfile.mkdtemp(dir=root))
@@ -262,6 +277,9 @@ def as_nobody():
 
 @case
 def scratch_files_cannot_be_created(root):
+    if WINE:
+        raise Skip("wine makes its server's folder in TMPDIR: it does not start where TMPDIR is "
+                   "missing or no directory, nor as another user")
     d = Dir(root)
     write_model(d)
     regular = d.file("plain", "not a directory\n")
@@ -437,6 +455,8 @@ def merged(d, *args, **kw):
 
 @case
 def inputs_given_as_pipes(root):
+    if WINE:
+        raise Skip(NO_FIFO)
     # Pipes are read once: each is copied as the plan reads it, its records read from the copy.
     # The merge, its messages included, is the one of the same bytes in regular files.
     d = Dir(root)
@@ -463,6 +483,8 @@ def inputs_given_as_pipes(root):
 
 @case
 def file_changed_between_the_passes(root):
+    if WINE:
+        raise Skip(NO_FIFO)
     # The plan waits for the second input's description, a FIFO, while the first input's polygon
     # file is grown or cut: the write pass finds it changed, and nothing is replaced. A copied
     # file (ZUMCAT_READING=scratch) was read whole by the plan: its first bytes are merged.
@@ -475,9 +497,8 @@ def file_changed_between_the_passes(root):
         write_model(d, OLD_MODEL)
         os.remove(os.path.join(d.path, "b.zum"))
         os.mkfifo(os.path.join(d.path, "b.zum"))
-        proc = subprocess.Popen([*EMULATOR, ZUMCAT, "m.zum", "b.zum"], cwd=d.path, env=d.env(),
-                                stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
-                                stderr=subprocess.PIPE)
+        proc = start([ZUMCAT, "m.zum", "b.zum"], cwd=d.path, env=d.env(),
+                     stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
         try:
             fd = open_fifo(os.path.join(d.path, "b.zum"), os.O_WRONLY)
             with open(os.path.join(d.path, "m.ply"), "r+") as f:
@@ -506,6 +527,8 @@ def file_changed_between_the_passes(root):
 
 @case
 def more_model_files_than_the_descriptor_limit(root):
+    if WINE:
+        raise Skip("no descriptor limit to lower on Windows: its C library's table holds 8192")
     # 14 models, 42 model files, under a limit of 40 descriptors: those the run can't keep open
     # are copied as the plan reads them; the merge is the same.
     d = Dir(root)
@@ -551,6 +574,11 @@ def a_hundred_thousand_names_in_an_argument_file(root):
     d = Dir(root)
     write_model(d)
     count = 100_000
+    if WINE:
+        # Each input's four opens take milliseconds there, more as the run goes on.
+        count = 2_000
+        print(f"skip  a_hundred_thousand_names_in_an_argument_file: {count} names under wine, "
+              "where opening a file takes milliseconds")
     # Half of the names on one line, the rest one per line.
     d.file("many.arg", " ".join(["m.zum"] * (count // 2)) + "\n" + "m.zum\n" * (count // 2))
     status, _, err = d.run("-o", "all", "many.arg", timeout=600)
@@ -609,9 +637,9 @@ def kill_in_the_middle(d, args, bring_to_the_middle, copied):
     """Starts zumcat, lets `bring_to_the_middle` block it halfway through the merge, checks that
     its scratch files are open but nameless: the texture list, and the copy of the model files
     when `copied`, the only one holding any bytes; and kills it with SIGKILL."""
-    proc = subprocess.Popen([*EMULATOR, ZUMCAT, *args], cwd=d.path, env=d.env(),
-                            stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
-                            stderr=subprocess.DEVNULL)
+    proc = start([ZUMCAT, *args], cwd=d.path, env=d.env(),
+                 stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                 stderr=subprocess.DEVNULL)
     try:
         bring_to_the_middle(proc)
         check_equal(proc.poll(), None, "zumcat still running in the middle of the merge")
@@ -631,6 +659,8 @@ def kill_in_the_middle(d, args, bring_to_the_middle, copied):
 
 @case
 def killed_while_reading_a_large_model(root):
+    if WINE:
+        raise Skip(NO_FIFO)
     d = Dir(root)
     d.file("k.zum", "PLY=k.fifo\n")
     path = os.path.join(d.path, "k.fifo")
@@ -659,6 +689,8 @@ def killed_while_reading_a_large_model(root):
 
 @case
 def killed_while_writing_the_merged_model(root):
+    if WINE:
+        raise Skip(NO_FIFO)
     d = Dir(root)
     d.file("w.zum", "PLY=w.ply\n")
     d.file("w.ply", "200000 0 0\n" + "1.0 2.0 3.0\n" * 200000)
@@ -723,9 +755,9 @@ def blocked_writing_a_pipe(pid):
 def stop_when(d, sig, args, ready):
     """Starts zumcat, waits until `ready(proc)` says the moment has come, holds it still, sends
     `sig`, lets it go on, and returns its exit status."""
-    proc = subprocess.Popen([*EMULATOR, ZUMCAT, *args], cwd=d.path, env=d.env(),
-                            stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
-                            stderr=subprocess.DEVNULL)
+    proc = start([ZUMCAT, *args], cwd=d.path, env=d.env(),
+                 stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                 stderr=subprocess.DEVNULL)
     try:
         ready(proc)
         os.kill(proc.pid, signal.SIGSTOP)
@@ -755,6 +787,8 @@ def stopped_while_writing_the_merged_model(root):
     # Each stopping signal while the last output, a FIFO (written in place) that nobody reads,
     # blocks the run after the other three were written whole: they go, the earlier model stays
     # byte for byte, and neither the working directory nor TMPDIR keeps a new file.
+    if WINE:
+        raise Skip(NO_FIFO)
     for sig in [signal.SIGINT, signal.SIGTERM, signal.SIGHUP]:
         d = Dir(tempfile.mkdtemp(dir=root))
         write_model(d, {k: v for k, v in OLD_MODEL.items() if k != "out.grp"})
@@ -800,6 +834,9 @@ def interrupted_in_the_output_phase_of_a_large_merge(root):
 def outputs_replace_files_whole(root):
     # A run that succeeds replaces each output by a new file: a symbolic link keeps pointing at
     # it, permission bits stay, a new output gets the usual mode; a failure keeps every old byte.
+    if WINE:
+        raise Skip("on Windows a symbolic link is replaced, not followed, there are no permission "
+                   "bits, and " + NO_SIZE_LIMIT.replace(" on Windows", ""))
     d = Dir(root)
     write_model(d)
     write_model(d, {"keep/real.ply": "old polygons\n", "out.mat": "old materials\n"})

@@ -15,7 +15,7 @@ import re
 import subprocess
 import sys
 
-from harness import EMULATOR, report
+from harness import report, run as run_program
 
 
 def rendered(page):
@@ -25,7 +25,7 @@ def rendered(page):
 
 
 def help_options(tool, stream):
-    run = subprocess.run(EMULATOR + [tool, "-h"], capture_output=True, timeout=60)
+    run = run_program([tool, "-h"], capture_output=True, timeout=60)
     lines = (run.stdout if stream == "stdout" else run.stderr).decode().splitlines()
     usage = next(line for line in lines if line.startswith("usage: "))
     words = {m.group(1) for m in re.finditer(r"\[(-[-\w]+)", usage)}

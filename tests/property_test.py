@@ -24,7 +24,7 @@ import subprocess
 import sys
 import tempfile
 
-from harness import EMULATOR
+from harness import WINE, run as run_program, scratch_left
 
 
 class Model:
@@ -296,9 +296,9 @@ def merge_again(zumcat, workdir, env, out):
         if flag.isdigit() and int(flag) >= 10:
             lines[k] = format(int(flag), "x") + " " + rest
     for options, expected, messages in [([], "\n".join(lines), notice), (["-x"], merged, b"")]:
-        proc = subprocess.run(EMULATOR + [zumcat] + options + ["-o", "again", out + ".zum"],
-                              cwd=workdir, env=env, capture_output=True,
-                              stdin=subprocess.DEVNULL, timeout=60)
+        proc = run_program([zumcat] + options + ["-o", "again", out + ".zum"],
+                           cwd=workdir, env=env, capture_output=True,
+                           stdin=subprocess.DEVNULL, timeout=60)
         said = " ".join(options + ["merged again"])
         if proc.returncode != 0 or proc.stderr.split(b"\n", 1)[1] != messages:
             problems.append(f"{said}: status {proc.returncode}, {proc.stderr!r}")
@@ -319,8 +319,8 @@ def other_reading_agrees(args, workdir, env, out, first):
         with open(os.path.join(workdir, name), "rb") as f:
             before[name] = f.read()
     other = "direct" if env.get("ZUMCAT_READING") == "scratch" else "scratch"
-    proc = subprocess.run(args, cwd=workdir, env=dict(env, ZUMCAT_READING=other),
-                          capture_output=True, stdin=subprocess.DEVNULL, timeout=60)
+    proc = run_program(args, cwd=workdir, env=dict(env, ZUMCAT_READING=other),
+                       capture_output=True, stdin=subprocess.DEVNULL, timeout=60)
     problems = []
     for what, a, b in (("status", first.returncode, proc.returncode),
                        ("standard output", first.stdout, proc.stdout),
@@ -352,11 +352,11 @@ def one_run(zumcat, zumcheck, rng, root, run):
                 f.write(text)
     verbose = rng.random() < 0.3
     out = rng.choice(["out", "merged", "parts/merged", "parts.v2/merged"])
-    args = (EMULATOR + [zumcat] + (["-v"] if verbose else []) + ["-o", out] +
+    args = ([zumcat] + (["-v"] if verbose else []) + ["-o", out] +
             [m.base + ".zum" for m in models])
     env = dict(os.environ, LC_ALL="C", TMPDIR=tmpdir)
-    proc = subprocess.run(args, cwd=workdir, env=env, capture_output=True,
-                          stdin=subprocess.DEVNULL, timeout=60)
+    proc = run_program(args, cwd=workdir, env=env, capture_output=True,
+                       stdin=subprocess.DEVNULL, timeout=60)
     stdout, stderr = proc.stdout.decode(), proc.stderr.decode()
     problems = []
     if proc.returncode != 0:
@@ -369,8 +369,8 @@ def one_run(zumcat, zumcheck, rng, root, run):
     notices = "".join(f"new group '{m.base}' created.\n" for m in models) if verbose else ""
     if stdout != notices:
         problems.append(f"standard output: {stdout!r}")
-    if os.listdir(tmpdir):
-        problems.append(f"scratch files left: {os.listdir(tmpdir)}")
+    if scratch_left(tmpdir):
+        problems.append(f"scratch files left: {scratch_left(tmpdir)}")
     for name, expected in expected_outputs(models, out).items():
         try:
             with open(os.path.join(workdir, name), newline="") as f:
@@ -387,9 +387,9 @@ def one_run(zumcat, zumcheck, rng, root, run):
     checked = False
     if zumcheck and not problems:
         def check(name):
-            return subprocess.run(EMULATOR + [zumcheck, name], cwd=workdir, env=env,
-                                  capture_output=True, text=True, stdin=subprocess.DEVNULL,
-                                  timeout=60)
+            return run_program([zumcheck, name], cwd=workdir, env=env,
+                               capture_output=True, text=True, stdin=subprocess.DEVNULL,
+                               timeout=60)
         # The checker must accept every consistent input, and then their merge too.
         for m in models:
             if m.consistent and (result := check(m.base + ".zum")).returncode != 0:
@@ -413,14 +413,26 @@ def one_run(zumcat, zumcheck, rng, root, run):
     return problems, workdir, len(models), checked
 
 
+RUNS = 120
+RUNS_UNDER_WINE = 40
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
     parser.add_argument("zumcat")
     parser.add_argument("--zumcheck", help="a model validator that must accept every output")
     parser.add_argument("--seed", type=int, default=1994)
-    parser.add_argument("--runs", type=int, default=120)
+    parser.add_argument("--runs", type=int, help=f"merges to make (default {RUNS}, under wine "
+                                                   f"{RUNS_UNDER_WINE})")
     parser.add_argument("--keep", action="store_true", help="keep the models of failed runs")
     opts = parser.parse_args()
+    if opts.runs is None:
+        opts.runs = RUNS
+        if WINE:
+            # Said as a skip, so that the list of what a build did not run shows it.
+            opts.runs = RUNS_UNDER_WINE
+            print(f"skip  property: {RUNS - opts.runs} of the {RUNS} runs under wine, where every "
+                  "start of a program costs a tenth of a second")
     zumcat = os.path.abspath(opts.zumcat)
     zumcheck = os.path.abspath(opts.zumcheck) if opts.zumcheck else None
 

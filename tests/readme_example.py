@@ -8,11 +8,10 @@ the blocks after it are the outputs that the command must write there, exactly a
 import os
 import re
 import shlex
-import subprocess
 import sys
 import tempfile
 
-from harness import EMULATOR, plain_env, report
+from harness import plain_env, report, run as run_program
 
 
 def main():
@@ -45,8 +44,8 @@ def main():
                 f.write(data)
         args = shlex.split(command.group(1))[1:]
         env = plain_env(TMPDIR=scratch)
-        run = subprocess.run(EMULATOR + [zumcat] + args, cwd=work, env=env, capture_output=True,
-                             timeout=60)
+        run = run_program([zumcat] + args, cwd=work, env=env, capture_output=True,
+                          timeout=60)
         if run.returncode != 0:
             failures.append(f"exit status {run.returncode}")
         messages = run.stderr.decode(errors="replace").splitlines()[1:]

@@ -20,11 +20,10 @@ expected folder is rewritten from what the run produced, for review before commi
 """
 import os
 import shutil
-import subprocess
 import sys
 import tempfile
 
-from harness import EMULATOR, plain_env, report
+from harness import WINE, plain_env, report, run as run_program, scratch_left
 
 
 def tree(root):
@@ -70,8 +69,12 @@ def main():
                 key, value = line.split("=", 1)
                 env[key] = os.path.join(work, value) if key == "TMPDIR" else value
         start = os.path.join(work, read(os.path.join(case, "cwd")).decode().strip())
-        run = subprocess.run(EMULATOR + [zumcat] + args, cwd=start, env=env, capture_output=True,
-                             timeout=120)
+        if WINE and not os.path.isdir(env["TMPDIR"]):
+            print(f"skip  case.{os.path.basename(case)}: wine makes its server's folder in "
+                  "TMPDIR and does not start where TMPDIR is no directory")
+            return 0
+        run = run_program([zumcat] + args, cwd=start, env=env, capture_output=True,
+                          timeout=120)
 
         # Messages that name the working directory (TMPDIR below it) name it as {work}.
         lines = run.stderr.replace(os.fsencode(work), b"{work}").split(b"\n", 1)
@@ -84,7 +87,7 @@ def main():
         for name in inputs:
             if name not in after:
                 failures.append(f"input {name} was removed")
-        leftovers = os.listdir(scratch)
+        leftovers = scratch_left(scratch)
 
         expected = os.path.join(case, "expected")
         if update:

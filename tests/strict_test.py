@@ -8,11 +8,10 @@ merged model in place; with -s it writes the same messages, ends with status 1, 
 earlier model as it was. A run without any warning ends with 0 under -s too.
 """
 import os
-import subprocess
 import sys
 import tempfile
 
-from harness import EMULATOR, plain_env, report
+from harness import plain_env, report, run as run_program
 
 MODEL = {
     "m.zum": "PLY=m.ply\nMAT=m.mat\nGRP=m.grp\nNTEX=1\nTEX[0]=wood.tex\n",
@@ -53,8 +52,8 @@ ROWS = [
 
 
 def run(work, args):
-    proc = subprocess.run(EMULATOR + [ZUMCAT] + args, cwd=work, env=plain_env(TMPDIR=work),
-                          capture_output=True, timeout=120)
+    proc = run_program([ZUMCAT] + args, cwd=work, env=plain_env(TMPDIR=work),
+                       capture_output=True, timeout=120)
     return proc.returncode, proc.stderr.split(b"\n", 1)[1]
 
 

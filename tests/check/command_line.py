@@ -7,12 +7,11 @@ Usage: command_line.py ZUMCHECK ZUMCAT EXAMPLES_DIR VERSION
 """
 import os
 import shutil
-import subprocess
 import sys
 import tempfile
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
-from harness import EMULATOR, plain_env  # noqa: E402 - found beside the other scripts
+from harness import plain_env, run as run_program  # noqa: E402 - found beside the other scripts
 
 USAGE = "usage: zumcheck [-h] [--version] [-q] [-v] [*.arg...] zumfile...\n"
 
@@ -29,8 +28,8 @@ def main():
                 shutil.copy(os.path.join(examples, name), work)
 
         def run(program, *args):
-            done = subprocess.run([*EMULATOR, program, *args], cwd=work, env=env,
-                                  capture_output=True, text=True, timeout=60)
+            done = run_program([program, *args], cwd=work, env=env,
+                               capture_output=True, text=True, timeout=60)
             return done.returncode, done.stdout, done.stderr
 
         def expect(what, got, status, stdout="", stderr=""):
@@ -59,11 +58,11 @@ def main():
                 with open(os.path.join(crlf, name), "wb") as f:
                     f.write(text.replace(b"\n", b"\r\n"))
         # Names in a description file are relative to the working directory.
-        done = subprocess.run([*EMULATOR, zumcheck, "cube.zum", "pyramid.zum"], cwd=crlf, env=env,
-                              capture_output=True, text=True, timeout=60)
+        done = run_program([zumcheck, "cube.zum", "pyramid.zum"], cwd=crlf, env=env,
+                           capture_output=True, text=True, timeout=60)
         expect("the examples with CR-LF line ends", (done.returncode, done.stdout, done.stderr), 0)
-        done = subprocess.run([*EMULATOR, zumcat, "-o", "merged", "cube.zum", "pyramid.zum"],
-                              cwd=crlf, env=env, capture_output=True, timeout=60)
+        done = run_program([zumcat, "-o", "merged", "cube.zum", "pyramid.zum"],
+                           cwd=crlf, env=env, capture_output=True, timeout=60)
         # Nothing on standard error after the banner line.
         if (done.returncode, done.stderr.partition(b"\n")[2]) != (0, b""):
             failures.append(f"merging the CR-LF examples: {done.returncode}, {done.stderr!r}")

@@ -7,9 +7,11 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
+#include "../unit/skip.h"
 #include "../unit/temp_dir.h"
 
 namespace zum {
@@ -332,6 +334,10 @@ class ModelCheck : public InTempDir, public ::testing::WithParamInterface<Case> 
 
 TEST_P(ModelCheck, ReportsExactly) {
   const Case& c = GetParam();
+#if defined(_WIN32)
+  if (std::string_view(c.name) == "name_keeps_its_trailing_blank")
+    ZUM_SKIP("Windows drops a trailing blank of a file name: 'a.ply ' opens a.ply");
+#endif
   for (const auto& [name, text] : kGood) write(name, text);
   for (const auto& [name, text] : c.files) write(name, text);
   std::string report;
