@@ -74,11 +74,7 @@ void skip_groups(ModelReader& grp_in, const Input&) {
 void count_own_group(Input& in) { in.ngrp = add_counts(in.ngrp, 1); }
 
 bool write_group_file(Run& run, Writer& grp_out) {
-  grp_out.line("@GRP940102");
-  grp_out.line("# Number of Group");
-  write_int(grp_out, run.grp_total);
-  grp_out.put('\n');
-  grp_out.line("# Group list");
+  write_counted_head(grp_out, "@GRP940102", "# Number of Group", run.grp_total, "# Group list");
   for (PlannedInput& in : run.inputs) {
     GroupWrite write{in.at, &grp_out};
     read_records(run, in.grp, [&](ModelReader& grp_in) { read_group_records(grp_in, write); });

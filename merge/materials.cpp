@@ -55,11 +55,7 @@ void skip_materials(ModelReader& mat_in, const Input& in) {
 }
 
 bool write_material_file(Run& run, Writer& mat_out) {
-  mat_out.line("@MAT940801");
-  mat_out.line("# Number of Items");
-  write_int(mat_out, run.mat_total);
-  mat_out.put('\n');
-  mat_out.line("# Materials");
+  write_counted_head(mat_out, "@MAT940801", "# Number of Items", run.mat_total, "# Materials");
   for (PlannedInput& in : run.inputs) {
     MaterialWrite write{in.at, &mat_out};
     read_records(run, in.mat, [&](ModelReader& mat_in) {

@@ -14,4 +14,13 @@ void check_unchanged(Run& run) {
   }
 }
 
+void write_counted_head(Writer& out, std::string_view version, std::string_view count_title,
+                        count_t count, std::string_view list_title) {
+  out.line(version);
+  out.line(count_title);
+  write_int(out, count);
+  out.put('\n');
+  out.line(list_title);
+}
+
 }  // namespace zum

@@ -1,8 +1,10 @@
 #pragma once
 // The write pass's reading of an input file's records, from where the plan left them.
 #include <string>
+#include <string_view>
 
 #include "common/report.h"
+#include "common/writer.h"
 #include "merge/run.h"
 #include "merge/source.h"
 #include "model/lines.h"
@@ -32,5 +34,10 @@ void read_records(Run& run, RecordSource& source, Read read) {
 
 // Tells every file kept open that changed since the plan, once the write pass has read them.
 void check_unchanged(Run& run);
+
+// Writes the head of a merged material or group file: a version line, a title, the total and a
+// title.
+void write_counted_head(Writer& out, std::string_view version, std::string_view count_title,
+                        count_t count, std::string_view list_title);
 
 }  // namespace zum
