@@ -418,8 +418,10 @@ int file_stamp(int fd, FileStamp& stamp) {
   return 0;
 }
 
-// The C library's table of descriptors, which every open file here takes one of, holds 8192.
-long long open_files_allowed() { return 8192; }
+// The C library's table of descriptors holds 8192, but every open file is also a descriptor of
+// wine's server, whose own limit (1024 by default) is met long before: the lower bound holds on
+// both.
+long long open_files_allowed() { return 512; }
 
 long long file_size(int fd, int& error) {
   LARGE_INTEGER size{};

@@ -225,6 +225,9 @@ int doit(const Options& options, int argc, char** argv) {
   for (Output& out : outputs)
     if (!finish(out.write(run, out.writer), out.writer)) return 1;
   check_unchanged(run);
+  // Every input is closed before an output may replace one: Windows replaces no file that is
+  // open.
+  run.inputs.clear();
   if (run.read_failed || !standard_output_written()) return 1;
   if (options.strict && (run.warned || options.args_unreadable)) return 1;
 

@@ -528,7 +528,7 @@ def file_changed_between_the_passes(root):
 @case
 def more_model_files_than_the_descriptor_limit(root):
     if WINE:
-        raise Skip("no descriptor limit to lower on Windows: its C library's table holds 8192")
+        raise Skip("no descriptor limit to lower on Windows: zumcat keeps 512 files open there")
     # 14 models, 42 model files, under a limit of 40 descriptors: those the run can't keep open
     # are copied as the plan reads them; the merge is the same.
     d = Dir(root)
