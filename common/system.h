@@ -74,8 +74,6 @@ int rewind_file(int fd);
 // Moves the file position of `fd` to `offset` bytes from the start. Returns 0 or the error
 // number.
 int seek_file(int fd, long long offset);
-// The size of the file `fd`, or -1 with the error number in `error`.
-long long file_size(int fd, int& error);
 
 // What a file read twice must still be the second time: its kind, size and time of change.
 struct FileStamp {

@@ -240,13 +240,6 @@ long long open_files_allowed() {
   return static_cast<long long>(limit.rlim_cur);
 }
 
-long long file_size(int fd, int& error) {
-  struct stat st;
-  if (::fstat(fd, &st) == 0) return static_cast<long long>(st.st_size);
-  error = errno;
-  return -1;
-}
-
 FileId file_id(int fd) {
   struct stat st;
   if (::fstat(fd, &st) != 0) return {};

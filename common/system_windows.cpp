@@ -423,13 +423,6 @@ int file_stamp(int fd, FileStamp& stamp) {
 // both.
 long long open_files_allowed() { return 512; }
 
-long long file_size(int fd, int& error) {
-  LARGE_INTEGER size{};
-  if (::GetFileSizeEx(handle_of(fd), &size)) return size.QuadPart;
-  error = last_error();
-  return -1;
-}
-
 namespace {
 
 FileId id_of(HANDLE handle) {
