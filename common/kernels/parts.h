@@ -91,10 +91,13 @@ template <class Masks>
       stopped |= newline_after_carriage_return(step, after_stop);
     // The lines that end before the first line that stops the run.
     const std::uint64_t ends = stopped != 0 ? m.newlines & (stopped - 1) & ~stopped : m.newlines;
-    // Counted one by one: a step holds few lines, and the count may end among them.
-    for (std::uint64_t left_to_count = ends; left_to_count != 0;
-         left_to_count &= left_to_count - 1) {
-      if (++n == max_lines) return step + std::countr_zero(left_to_count) + 1;
+    // Counted at once, unless the count ends among them: then one by one, to find its end.
+    if (const int here = std::popcount(ends); max_lines - n > here) [[likely]] {
+      n += here;
+    } else {
+      for (std::uint64_t left_to_count = ends;; left_to_count &= left_to_count - 1) {
+        if (++n == max_lines) return step + std::countr_zero(left_to_count) + 1;
+      }
     }
     if (ends != 0) last = step + (63 - std::countl_zero(ends)) + 1;
     if (stopped != 0 || left <= 64) break;
