@@ -26,6 +26,8 @@ struct Span {
 };
 
 class Writer;
+class Spooler;
+struct ReadJob;
 
 class LineReader {
  public:
@@ -45,7 +47,7 @@ class LineReader {
   // The view stays valid until the next call. After `error` or `end`, only `end` follows.
   Status next(std::string_view& line) {
     // The usual case, inline: a whole line waits in the buffer.
-    const char* from = buf_.get() + begin_;
+    const char* from = data_ + begin_;
     if (const void* nl = std::memchr(from + scanned_, '\n', end_ - begin_ - scanned_)) {
       const auto len = static_cast<std::size_t>(static_cast<const char*>(nl) - from);
       line = std::string_view(from, len - ends_in_carriage_return(from, len));
@@ -65,11 +67,17 @@ class LineReader {
   // drops its carriage return), and fills the buffer again. Valid until the next call.
   std::string_view next_run(long long max_lines, long long& count);
 
+  // Has `spooler`'s thread read the next chunks of the file while this reader hands out the
+  // lines of the ones before; the bytes, lines and failures are the same. Only for a regular file
+  // read from a span's `begin` to its end, none of whose bytes is copied, and given before
+  // anything is read; nothing is read ahead without a spooler. The spooler outlives the reader.
+  void read_ahead(Spooler* spooler);
   // The kernel next_run finds runs with: kernels() unless a test or a benchmark picks another.
   void use_kernels(const Kernels& kernels) { kernels_ = &kernels; }
 
   // Gives up the file without closing it: the caller owns `fd` again; nothing more is read.
   int release() {
+    stop_reading_ahead();
     owns_ = false;
     at_eof_ = true;
     return fd_;
@@ -95,6 +103,13 @@ class LineReader {
   // next() when no whole line waits in the buffer.
   Status next_after_buffer(std::string_view& line);
   bool fill();
+  // fill() when reading ahead: the pending bytes joined to the next chunk.
+  bool fill_ahead();
+  // Queues the read of chunk `k`, the next part of the file not yet queued.
+  void queue_chunk(int k);
+  // Drops every read queued: the next chunks are read when needed, here.
+  void stop_reading_ahead();
+  char* chunk(int k) const;
   // 1 when the `len` bytes at `line` end in a carriage return that belongs to the line end.
   std::size_t ends_in_carriage_return(const char* line, std::size_t len) const {
     return len != 0 && line[len - 1] == '\r' && carriage_returns_ == CarriageReturns::end_lines;
@@ -104,6 +119,7 @@ class LineReader {
   bool owns_;
   std::unique_ptr<char[]> buf_;
   std::size_t cap_;
+  char* data_;               // where the bytes read lie: buf_, or a chunk read ahead
   std::size_t begin_ = 0;    // first byte not yet handed out
   std::size_t end_ = 0;      // one past the last byte read
   std::size_t scanned_ = 0;  // bytes from begin_ known to hold no newline
@@ -115,6 +131,18 @@ class LineReader {
   long long remaining_ = -1;  // bytes the span still lets it read; < 0: no bound
   int error_at_end_ = 0;
   Writer* copy_ = nullptr;
+  // Reading ahead: the chunks, each behind a porch where the pending bytes of the chunk before
+  // are put, so that no line is split; the read queued for each, or null; the chunk next taken,
+  // and the one the pending bytes lie in (-1: none, they lie in buf_).
+  static constexpr int ahead_chunks = 3;
+  Spooler* ahead_ = nullptr;
+  std::unique_ptr<char[]> chunk_memory_;
+  ReadJob* chunk_reads_[ahead_chunks] = {};
+  int next_chunk_ = 0;
+  int held_chunk_ = -1;
+  long long ahead_offset_ = 0;  // where the next chunk queued begins
+  bool reading_ahead_ = false;  // chunks are queued as they are taken
+  bool placed_ = false;  // offset_ is the file's own offset, not counted from wherever it stood
   const Kernels* kernels_ = &kernels();
   CarriageReturns carriage_returns_;
 };

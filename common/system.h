@@ -57,6 +57,9 @@ int open_for_reading(const std::string& name, int& error);
 // Reads up to `size` bytes, going on after interruptions. Returns how many (0 at the end of the
 // file), or -1 with the error number in `error`.
 long long read_some(int fd, char* data, std::size_t size, int& error);
+// read_some at the byte offset `offset` of a regular file, wherever the file's own offset stands;
+// may be called from any thread.
+long long read_at(int fd, char* data, std::size_t size, long long offset, int& error);
 // Writes all of `data` to `fd`, going on after interruptions and partial writes.
 // Returns 0 or the system's error number.
 int write_all(int fd, const char* data, std::size_t size);

@@ -180,6 +180,17 @@ long long read_some(int fd, char* data, std::size_t size, int& error) {
   }
 }
 
+long long read_at(int fd, char* data, std::size_t size, long long offset, int& error) {
+  for (;;) {
+    const ssize_t got = ::pread(fd, data, size, static_cast<off_t>(offset));
+    if (got >= 0) return got;
+    if (errno != EINTR) {
+      error = errno;
+      return -1;
+    }
+  }
+}
+
 int write_all(int fd, const char* data, std::size_t size) {
   while (size > 0) {
     ssize_t done = ::write(fd, data, size);

@@ -334,6 +334,20 @@ long long read_some(int fd, char* data, std::size_t size, int& error) {
   return -1;
 }
 
+long long read_at(int fd, char* data, std::size_t size, long long offset, int& error) {
+  // The offset given with the read is where it reads: no shared file pointer is moved first.
+  OVERLAPPED at{};
+  at.Offset = static_cast<DWORD>(static_cast<unsigned long long>(offset) & 0xFFFFFFFFu);
+  at.OffsetHigh = static_cast<DWORD>(static_cast<unsigned long long>(offset) >> 32);
+  DWORD got = 0;
+  const DWORD want = static_cast<DWORD>(std::min(size, max_transfer));
+  if (::ReadFile(handle_of(fd), data, want, &got, &at)) return got;
+  const DWORD code = ::GetLastError();
+  if (code == ERROR_HANDLE_EOF) return 0;
+  error = code == ERROR_ACCESS_DENIED ? EBADF : error_number(code);
+  return -1;
+}
+
 int write_all(int fd, const char* data, std::size_t size) {
   const HANDLE handle = handle_of(fd);
   if (handle == INVALID_HANDLE_VALUE) return EBADF;

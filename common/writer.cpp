@@ -23,6 +23,15 @@ namespace zum {
 //   reaches that job's number: the owner waits for that before filling it again.
 // - A writer's error is set by the thread for a job it is doing, and by the owner only when every
 //   job of that writer is done; the first failure stays (compare and exchange from 0).
+// - Reads have a queue of their own, of jobs that stay the spooler's. A job's fields are the
+//   owner's while its state is `taken`; the owner fills them, stores `queued` with release and
+//   moves `reads_queued_`. Then whichever side turns `queued` into its own state by compare and
+//   exchange makes the read: the thread (`reading`, then `done` with release once `got` and
+//   `error` are set) or the owner (`taken`). The owner waits out a `reading` job before it takes
+//   or drops it. A slot is queued again only once `reads_passed_` is past it.
+// - The thread makes a write before any read: a read only makes the owner wait when the owner
+//   needs its bytes, and then the owner makes it itself, while a write behind a read would hold
+//   up every buffer of the ring.
 
 void Spooler::Counter::advance(std::uint64_t to) {
   value_.store(to, std::memory_order_seq_cst);
@@ -180,19 +189,92 @@ std::uint64_t Spooler::hand_over(const Job& job) {
   if (queued >= queue_size) done_.wait_for(queued - queue_size + 1);  // a free slot
   queue_[queued % queue_size] = job;
   queued_.advance(queued + 1);
+  work_.advance(++work_count_);
   return queued + 1;
+}
+
+ReadJob& Spooler::queue_read(int fd, char* data, std::size_t size, long long offset) {
+  const std::uint64_t queued = reads_queued_.load();
+  if (queued >= read_queue_size) reads_passed_.wait_for(queued - read_queue_size + 1);
+  ReadJob& job = reads_[queued % read_queue_size];
+  job.fd = fd;
+  job.data = data;
+  job.size = size;
+  job.offset = offset;
+  job.got = 0;
+  job.error = 0;
+  job.state.store(ReadJob::queued, std::memory_order_release);
+  reads_queued_.advance(queued + 1);
+  work_.advance(++work_count_);
+  return job;
+}
+
+namespace {
+
+// Waits for the thread to end a read it has begun: a read of a chunk takes microseconds, less
+// than sleeping and being woken would.
+void wait_for_read(const ReadJob& job) {
+  for (int spins = 0; job.state.load(std::memory_order_acquire) == ReadJob::reading; ++spins) {
+    if (spins < 1 << 14) {
+#if defined(__x86_64__) || defined(__i386__)
+      __builtin_ia32_pause();
+#elif defined(__aarch64__)
+      asm volatile("yield");
+#endif
+    } else {
+      std::this_thread::yield();
+    }
+  }
+}
+
+}  // namespace
+
+long long Spooler::take_read(ReadJob& job, int& error) {
+  int expected = ReadJob::queued;
+  if (job.state.compare_exchange_strong(expected, ReadJob::taken, std::memory_order_acquire)) {
+    job.got = read_at(job.fd, job.data, job.size, job.offset, job.error);
+  } else {
+    wait_for_read(job);
+    job.state.store(ReadJob::taken, std::memory_order_relaxed);
+  }
+  if (job.got < 0) error = job.error;
+  return job.got;
+}
+
+void Spooler::drop_read(ReadJob& job) {
+  int expected = ReadJob::queued;
+  if (job.state.compare_exchange_strong(expected, ReadJob::taken, std::memory_order_acquire))
+    return;
+  wait_for_read(job);
+  job.state.store(ReadJob::taken, std::memory_order_relaxed);
 }
 
 void Spooler::wait_done(std::uint64_t job) const { done_.wait_for(job); }
 
 void Spooler::run() {
-  for (std::uint64_t done = 0;; ++done) {
-    queued_.wait_for(done + 1);
-    const Job job = queue_[done % queue_size];
-    if (job.error == nullptr) return;  // the stop
-    if (job.error->load(std::memory_order_relaxed) == 0)
-      keep_first(*job.error, job.fd >= 0 ? write_all(job.fd, job.data, job.size) : EBADF);
-    done_.advance(done + 1);
+  std::uint64_t done = 0;
+  std::uint64_t passed = 0;
+  for (;;) {
+    const std::uint64_t work = work_.load();
+    if (done < queued_.load()) {
+      const Job job = queue_[done % queue_size];
+      if (job.error == nullptr) return;  // the stop
+      if (job.error->load(std::memory_order_relaxed) == 0)
+        keep_first(*job.error, job.fd >= 0 ? write_all(job.fd, job.data, job.size) : EBADF);
+      done_.advance(++done);
+    } else if (passed < reads_queued_.load()) {
+      ReadJob& read = reads_[passed % read_queue_size];
+      int expected = ReadJob::queued;
+      if (read.state.compare_exchange_strong(expected, ReadJob::reading,
+                                             std::memory_order_acquire)) {
+        read.got = read_at(read.fd, read.data, read.size, read.offset, read.error);
+        read.state.store(ReadJob::done, std::memory_order_release);
+      }
+      reads_passed_.advance(++passed);
+    } else {
+      // Nothing to do: sleeps until the owner queues more after the count taken above.
+      work_.wait_for(work + 1);
+    }
   }
 }
 

@@ -17,6 +17,20 @@ namespace zum {
 
 class Spooler;
 
+// A read that a spooler's thread makes ahead of the thread that needs its bytes: `size` bytes at
+// `offset` of `fd` into `data`, giving `got` (-1 on a failure, whose number is `error`). Its state
+// says whose it is; see Spooler::queue_read.
+struct ReadJob {
+  enum State : int { queued, reading, done, taken };
+  int fd = -1;
+  char* data = nullptr;
+  std::size_t size = 0;
+  long long offset = 0;
+  long long got = 0;
+  int error = 0;
+  std::atomic<int> state{taken};
+};
+
 class Writer {
  public:
   // The bytes a buffer holds before it is written (or handed to the spooler): large enough that
@@ -106,7 +120,8 @@ class Writer {
 
 // A thread that writes the full buffers of any number of writers, one at a time, in the order
 // they were handed over: the system sees the same writes in the same order as when each writer
-// writes its own, so a failure is met at the same byte of the same file.
+// writes its own, so a failure is met at the same byte of the same file. When no write waits, it
+// makes the reads queued for it, which the owner otherwise takes back and makes itself.
 class Spooler {
  public:
   // One write to make: `size` bytes at `data` to `fd`; its failure goes to `error` unless one is
@@ -132,6 +147,20 @@ class Spooler {
   std::uint64_t hand_over(const Job& job);
   // Waits until every job up to number `job` is done.
   void wait_done(std::uint64_t job) const;
+
+  // The reads one owner may have queued and not yet taken or dropped, at most.
+  static constexpr std::size_t read_queue_size = 16;
+  // Queues a read of `size` bytes at `offset` of the regular file `fd` into `data` (from the one
+  // thread that owns the writers), which the thread makes when no write waits. The job stays the
+  // spooler's; the owner ends it with take_read or drop_read, and until then neither closes
+  // `fd` nor frees `data`.
+  ReadJob& queue_read(int fd, char* data, std::size_t size, long long offset);
+  // The read's result, as read_at returns it: made here when the thread has not begun it,
+  // waited for when it has.
+  static long long take_read(ReadJob& job, int& error);
+  // Gives up a read whose result is not wanted: once it returns, the thread neither reads `fd`
+  // for it nor writes `data`.
+  static void drop_read(ReadJob& job);
 
  private:
   // Room for every writer's whole ring several times over; a full queue only makes the owner wait.
@@ -160,6 +189,13 @@ class Spooler {
   // only by its own side, and tells the other side which slots of the queue it may touch.
   Counter queued_;
   Counter done_;
+  // The reads, likewise: ever queued, and ever passed by the thread (made, or found taken back).
+  ReadJob reads_[read_queue_size];
+  Counter reads_queued_;
+  Counter reads_passed_;
+  // Writes and reads ever queued: what the thread sleeps on when it has nothing to do.
+  Counter work_;
+  std::uint64_t work_count_ = 0;  // the owner's
   std::thread thread_;
 };
 

@@ -21,7 +21,7 @@ template <class Read>
 void read_records(Run& run, RecordSource& source, Read read) {
   ModelReader reader;
   bool changed = false;
-  const bool open = source.open(reader, changed);
+  const bool open = source.open(reader, changed, run.spooler);
   if (changed) report_changed(run, source.name());
   if (!open) return;
   read(reader);

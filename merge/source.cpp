@@ -58,10 +58,10 @@ bool RecordSource::changed_since_plan() {
   return true;
 }
 
-bool RecordSource::open(ModelReader& reader, bool& changed) {
+bool RecordSource::open(ModelReader& reader, bool& changed, Spooler* ahead) {
   changed = changed_since_plan();
   if (done_) return false;
-  reader.resume(fd_, name_, span_);
+  reader.resume(fd_, name_, span_, ahead);
   return true;
 }
 

@@ -25,10 +25,10 @@ class RecordSource {
   // The file's bytes copied into the scratch file `fd` (not owned): its records lie in `span`.
   void copied(int fd, std::string name, const Span& span);
 
-  // What the next part of the file is read from, for `reader`. False when there is nothing to
-  // read: no file, one that failed before, or one that changed since the plan (`changed` set
-  // the first time, which the caller tells).
-  bool open(ModelReader& reader, bool& changed);
+  // What the next part of the file is read from, for `reader`, read ahead on `ahead`'s thread
+  // where it can be. False when there is nothing to read: no file, one that failed before, or
+  // one that changed since the plan (`changed` set the first time, which the caller tells).
+  bool open(ModelReader& reader, bool& changed, Spooler* ahead);
   // Ends the part `reader` read: the next begins where it stopped. A failed read ends the file.
   void close(const ModelReader& reader);
   // Whether a file kept open changed since the plan; a file found so is read no more.

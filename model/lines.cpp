@@ -11,8 +11,9 @@ void ModelReader::attach(int fd, std::string name) {
   error_ = 0;
 }
 
-void ModelReader::resume(int fd, std::string name, const Span& span) {
+void ModelReader::resume(int fd, std::string name, const Span& span, Spooler* ahead) {
   lines_ = std::make_unique<LineReader>(fd, false, CarriageReturns::end_lines, span);
+  lines_->read_ahead(ahead);
   name_ = std::move(name);
   id_ = {};
   error_ = 0;

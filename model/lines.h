@@ -17,8 +17,9 @@ class ModelReader {
   // Reads `fd`, which it then owns; `name` is what messages call the file.
   void attach(int fd, std::string name);
   // Reads the part `span` of `fd`, which stays the caller's: a part of a file read before, its
-  // lines numbered on from where that reading stopped.
-  void resume(int fd, std::string name, const Span& span);
+  // lines numbered on from where that reading stopped; read ahead on `ahead`'s thread where the
+  // file and the span allow it (LineReader::read_ahead).
+  void resume(int fd, std::string name, const Span& span, Spooler* ahead = nullptr);
   bool is_open() const { return lines_ != nullptr; }
   // Gives up the file: the descriptor is the caller's from now on, the reader reads no more.
   int release();

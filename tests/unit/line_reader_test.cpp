@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "common/system.h"
+#include "common/writer.h"
 #include "temp_dir.h"
 
 namespace zum {
@@ -184,8 +185,10 @@ struct PartRead {
   int error = 0;
 };
 
-PartRead ReadPart(int fd, const Span& span, long long max_lines, long long max_run) {
+PartRead ReadPart(int fd, const Span& span, long long max_lines, long long max_run,
+                  Spooler* ahead = nullptr) {
   LineReader reader(fd, false, CarriageReturns::end_lines, span);
+  reader.read_ahead(ahead);
   PartRead r;
   while (static_cast<long long>(r.lines.size()) < max_lines) {
     if (max_run > 0) {
@@ -228,48 +231,59 @@ TEST(LineReader, PartsResumedAsReadWhole) {
     ASSERT_FALSE(whole.lines.empty());
     EXPECT_EQ(whole.positions.back(), static_cast<long long>(text.size()));
     std::mt19937 random(seed);
-    for (long long max_run : {0LL, 3LL, 1000000LL}) {
-      SCOPED_TRACE("seed " + std::to_string(seed) + ", runs of " + std::to_string(max_run));
-      // Parts of random sizes, each resumed where the one before stopped.
-      PartRead joined;
-      Span span{0, -1, 0, 0};
-      while (static_cast<std::size_t>(joined.lines.size()) < whole.lines.size()) {
-        const PartRead part = ReadPart(fd, span, 1 + random() % 3000, max_run);
-        ASSERT_FALSE(part.lines.empty());
-        joined.lines.insert(joined.lines.end(), part.lines.begin(), part.lines.end());
-        joined.positions.insert(joined.positions.end(), part.positions.begin(),
-                                part.positions.end());
-        span.begin = part.positions.back();
-        span.line_number = part.lines.back().second;
+    Spooler spooler;
+    ASSERT_TRUE(spooler.start());
+    for (long long max_run : {0LL, 3LL, 1000000LL})
+      for (Spooler* ahead : {static_cast<Spooler*>(nullptr), &spooler}) {
+        SCOPED_TRACE("seed " + std::to_string(seed) + ", runs of " + std::to_string(max_run) +
+                     (ahead ? ", read ahead" : ""));
+        // Parts of random sizes, each resumed where the one before stopped.
+        PartRead joined;
+        Span span{0, -1, 0, 0};
+        while (static_cast<std::size_t>(joined.lines.size()) < whole.lines.size()) {
+          const PartRead part = ReadPart(fd, span, 1 + random() % 3000, max_run, ahead);
+          ASSERT_FALSE(part.lines.empty());
+          joined.lines.insert(joined.lines.end(), part.lines.begin(), part.lines.end());
+          joined.positions.insert(joined.positions.end(), part.positions.begin(),
+                                  part.positions.end());
+          span.begin = part.positions.back();
+          span.line_number = part.lines.back().second;
+        }
+        EXPECT_TRUE(joined.lines == whole.lines);
+        EXPECT_TRUE(joined.positions == whole.positions);
+        // A span that ends inside the file, at an error kept from an earlier reading: the lines
+        // whole before its end, then that error. (Such a span is never read ahead.)
+        const long long end = static_cast<long long>(random() % text.size());
+        const PartRead cut = ReadPart(fd, {0, end, 0, EIO}, 1LL << 40, max_run, ahead);
+        EXPECT_EQ(cut.last, LineReader::Status::error);
+        EXPECT_EQ(cut.error, EIO);
+        std::size_t whole_before = 0;
+        while (whole_before < whole.positions.size() && whole.positions[whole_before] <= end &&
+               text[static_cast<std::size_t>(whole.positions[whole_before] - 1)] == '\n')
+          ++whole_before;
+        ASSERT_EQ(cut.lines.size(), whole_before);
+        EXPECT_TRUE(std::equal(cut.lines.begin(), cut.lines.end(), whole.lines.begin()));
       }
-      EXPECT_TRUE(joined.lines == whole.lines);
-      EXPECT_TRUE(joined.positions == whole.positions);
-      // A span that ends inside the file, at an error kept from an earlier reading: the lines
-      // whole before its end, then that error.
-      const long long end = static_cast<long long>(random() % text.size());
-      const PartRead cut = ReadPart(fd, {0, end, 0, EIO}, 1LL << 40, max_run);
-      EXPECT_EQ(cut.last, LineReader::Status::error);
-      EXPECT_EQ(cut.error, EIO);
-      std::size_t whole_before = 0;
-      while (whole_before < whole.positions.size() && whole.positions[whole_before] <= end &&
-             text[static_cast<std::size_t>(whole.positions[whole_before] - 1)] == '\n')
-        ++whole_before;
-      ASSERT_EQ(cut.lines.size(), whole_before);
-      EXPECT_TRUE(std::equal(cut.lines.begin(), cut.lines.end(), whole.lines.begin()));
-    }
     close_file(fd);
   }
 }
 
 TEST(LineReader, RunAfterAReadErrorIsEmpty) {
   TempDir dir;
-  LineReader reader(dir.open_for_writing("w"));
-  std::string_view line;
-  EXPECT_EQ(reader.next(line), LineReader::Status::error);
-  long long count = -1;
-  EXPECT_TRUE(reader.next_run(10, count).empty());
-  EXPECT_EQ(count, 0);
-  EXPECT_EQ(reader.next(line), LineReader::Status::end);
+  Spooler spooler;
+  ASSERT_TRUE(spooler.start());
+  for (Spooler* ahead : {static_cast<Spooler*>(nullptr), &spooler}) {
+    LineReader reader(dir.open_for_writing(ahead ? "w2" : "w"), true, CarriageReturns::end_lines,
+                      {0, -1, 0, 0});
+    reader.read_ahead(ahead);
+    std::string_view line;
+    EXPECT_EQ(reader.next(line), LineReader::Status::error);
+    EXPECT_EQ(reader.error(), EBADF);
+    long long count = -1;
+    EXPECT_TRUE(reader.next_run(10, count).empty());
+    EXPECT_EQ(count, 0);
+    EXPECT_EQ(reader.next(line), LineReader::Status::end);
+  }
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <fcntl.h>
 #endif
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fstream>
@@ -14,6 +15,7 @@
 #include <random>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "common/system.h"
@@ -119,6 +121,68 @@ TEST(Spooler, BuffersOnTheirWayAreWrittenBeforeTheWriterGoes) {
   const std::string written = Contents(dir.path("unclosed"));
   EXPECT_GE(written.size() + Writer::buffer_size, expected.size());
   EXPECT_EQ(written, expected.substr(0, written.size()));
+}
+
+TEST(Spooler, ReadsGiveTheFilesBytesWhicheverSideMakesThem) {
+  // Reads queued while writes keep the thread busy, taken at once, late or never (dropped):
+  // each taken one gives the bytes the file holds there, its end and its failure as read_at.
+  TempDir dir;
+  std::mt19937 random(7);
+  std::string text(1 << 20, '\0');
+  for (char& c : text) c = static_cast<char>('a' + random() % 26);
+  dir.write("text", text);
+  const int fd = dir.open("text");
+  const int unreadable = dir.open_for_writing("w");
+  ASSERT_GE(fd, 0);
+  ASSERT_GE(unreadable, 0);
+  Spooler spooler;
+  ASSERT_TRUE(spooler.start());
+  Writer out;
+  out.spool(&spooler);
+  out.attach(dir.open_for_writing("out"), "out");
+  int taken = 0, dropped = 0;
+  for (int round = 0; round < 400; ++round) {
+    struct Queued {
+      ReadJob* job;
+      long long offset;
+      std::size_t size;
+      std::vector<char> data;
+    };
+    std::vector<Queued> queued(1 + random() % 4);
+    for (Queued& q : queued) {
+      q.offset = static_cast<long long>(random() % (text.size() + 100));
+      q.size = 1 + random() % 200000;
+      q.data.resize(q.size);
+      const bool failing = random() % 20 == 0;
+      q.job = &spooler.queue_read(failing ? unreadable : fd, q.data.data(), q.size, q.offset);
+      if (failing) q.offset = -1;
+    }
+    WriteRecords(out, static_cast<unsigned>(round), static_cast<int>(random() % 2000));
+    for (Queued& q : queued) {
+      if (random() % 4 == 0) {
+        Spooler::drop_read(*q.job);
+        ++dropped;
+        continue;
+      }
+      int error = 0;
+      const long long got = Spooler::take_read(*q.job, error);
+      ++taken;
+      if (q.offset < 0) {
+        EXPECT_EQ(got, -1);
+        EXPECT_EQ(error, EBADF);
+        continue;
+      }
+      const std::size_t at = std::min(static_cast<std::size_t>(q.offset), text.size());
+      const std::string_view expected = std::string_view(text).substr(at, q.size);
+      ASSERT_EQ(got, static_cast<long long>(expected.size())) << "round " << round;
+      EXPECT_TRUE(std::string_view(q.data.data(), expected.size()) == expected);
+    }
+  }
+  EXPECT_TRUE(out.close());
+  EXPECT_GT(taken, 500);
+  EXPECT_GT(dropped, 100);
+  close_file(fd);
+  close_file(unreadable);
 }
 
 struct FailureCase {
