@@ -72,7 +72,7 @@ void LineReader::queue_chunk(int k) {
 void LineReader::stop_reading_ahead() {
   reading_ahead_ = false;
   for (ReadJob*& read : chunk_reads_) {
-    if (read != nullptr) Spooler::drop_read(*read);
+    if (read != nullptr) ahead_->drop_read(*read);
     read = nullptr;
   }
 }
@@ -83,7 +83,7 @@ bool LineReader::fill_ahead() {
   const int k = next_chunk_;
   int error = 0;
   ReadJob* const read = std::exchange(chunk_reads_[k], nullptr);
-  const long long got = read != nullptr ? Spooler::take_read(*read, error)
+  const long long got = read != nullptr ? ahead_->take_read(*read, error)
                                         : read_at(fd_, chunk(k), chunk_size,
                                                   offset_ + static_cast<long long>(end_), error);
   if (got <= 0) {

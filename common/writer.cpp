@@ -203,33 +203,29 @@ ReadJob& Spooler::queue_read(int fd, char* data, std::size_t size, long long off
   job.offset = offset;
   job.got = 0;
   job.error = 0;
+  job.number = queued + 1;
   job.state.store(ReadJob::queued, std::memory_order_release);
   reads_queued_.advance(queued + 1);
   work_.advance(++work_count_);
   return job;
 }
 
-namespace {
-
-// Waits for the thread to end a read it has begun: a read of a chunk takes microseconds, less
-// than sleeping and being woken would.
-void wait_for_read(const ReadJob& job) {
-  for (int spins = 0; job.state.load(std::memory_order_acquire) == ReadJob::reading; ++spins) {
-    if (spins < 1 << 14) {
+void Spooler::wait_for_read(const ReadJob& job) const {
+  // A read of a chunk from memory takes microseconds, less than sleeping and being woken: the
+  // owner watches it that long before it sleeps, for one that waits on a disk.
+  for (int spins = 0; spins < 1024; ++spins) {
+    if (job.state.load(std::memory_order_acquire) != ReadJob::reading) return;
 #if defined(__x86_64__) || defined(__i386__)
-      __builtin_ia32_pause();
+    __builtin_ia32_pause();
 #elif defined(__aarch64__)
-      asm volatile("yield");
+    asm volatile("yield");
 #endif
-    } else {
-      std::this_thread::yield();
-    }
   }
+  if (job.state.load(std::memory_order_acquire) == ReadJob::reading)
+    reads_passed_.wait_for(job.number);
 }
 
-}  // namespace
-
-long long Spooler::take_read(ReadJob& job, int& error) {
+long long Spooler::take_read(ReadJob& job, int& error) const {
   int expected = ReadJob::queued;
   if (job.state.compare_exchange_strong(expected, ReadJob::taken, std::memory_order_acquire)) {
     job.got = read_at(job.fd, job.data, job.size, job.offset, job.error);
@@ -241,7 +237,7 @@ long long Spooler::take_read(ReadJob& job, int& error) {
   return job.got;
 }
 
-void Spooler::drop_read(ReadJob& job) {
+void Spooler::drop_read(ReadJob& job) const {
   int expected = ReadJob::queued;
   if (job.state.compare_exchange_strong(expected, ReadJob::taken, std::memory_order_acquire))
     return;

@@ -28,6 +28,7 @@ struct ReadJob {
   long long offset = 0;
   long long got = 0;
   int error = 0;
+  std::uint64_t number = 0;  // its place among the reads ever queued, from 1
   std::atomic<int> state{taken};
 };
 
@@ -157,10 +158,10 @@ class Spooler {
   ReadJob& queue_read(int fd, char* data, std::size_t size, long long offset);
   // The read's result, as read_at returns it: made here when the thread has not begun it,
   // waited for when it has.
-  static long long take_read(ReadJob& job, int& error);
+  long long take_read(ReadJob& job, int& error) const;
   // Gives up a read whose result is not wanted: once it returns, the thread neither reads `fd`
   // for it nor writes `data`.
-  static void drop_read(ReadJob& job);
+  void drop_read(ReadJob& job) const;
 
  private:
   // Room for every writer's whole ring several times over; a full queue only makes the owner wait.
@@ -183,6 +184,8 @@ class Spooler {
   };
 
   void run();
+  // Returns once the thread has ended `job`, if it has begun it.
+  void wait_for_read(const ReadJob& job) const;
 
   Job queue_[queue_size];
   // Jobs ever queued (the owner's count) and ever done (the thread's): each moves only forward and

@@ -160,12 +160,12 @@ TEST(Spooler, ReadsGiveTheFilesBytesWhicheverSideMakesThem) {
     WriteRecords(out, static_cast<unsigned>(round), static_cast<int>(random() % 2000));
     for (Queued& q : queued) {
       if (random() % 4 == 0) {
-        Spooler::drop_read(*q.job);
+        spooler.drop_read(*q.job);
         ++dropped;
         continue;
       }
       int error = 0;
-      const long long got = Spooler::take_read(*q.job, error);
+      const long long got = spooler.take_read(*q.job, error);
       ++taken;
       if (q.offset < 0) {
         EXPECT_EQ(got, -1);
