@@ -53,8 +53,8 @@ void LineReader::read_ahead(Spooler* spooler) {
   if (spooler == nullptr || fd_ < 0 || at_eof_ || !placed_ || remaining_ >= 0 || copy_ != nullptr ||
       end_ != 0 || ahead_ != nullptr)
     return;
-  ahead_ = spooler;
   chunk_memory_.reset(new char[ahead_chunks * (porch_size + chunk_size)]);
+  ahead_ = spooler;
   ahead_offset_ = offset_;
   reading_ahead_ = true;
   for (int k = 0; k < ahead_chunks; ++k) queue_chunk(k);
