@@ -169,9 +169,14 @@ int open_for_reading(const std::string& name, int& error) {
   return -1;
 }
 
-long long read_some(int fd, char* data, std::size_t size, int& error) {
+namespace {
+
+// Makes `read` (a read or pread of its own) again after an interruption: bytes read, 0 at the end
+// of the file, or -1 with the error number in `error`.
+template <class Read>
+long long read_again(Read read, int& error) {
   for (;;) {
-    const ssize_t got = ::read(fd, data, size);
+    const ssize_t got = read();
     if (got >= 0) return got;
     if (errno != EINTR) {
       error = errno;
@@ -180,15 +185,14 @@ long long read_some(int fd, char* data, std::size_t size, int& error) {
   }
 }
 
+}  // namespace
+
+long long read_some(int fd, char* data, std::size_t size, int& error) {
+  return read_again([&] { return ::read(fd, data, size); }, error);
+}
+
 long long read_at(int fd, char* data, std::size_t size, long long offset, int& error) {
-  for (;;) {
-    const ssize_t got = ::pread(fd, data, size, static_cast<off_t>(offset));
-    if (got >= 0) return got;
-    if (errno != EINTR) {
-      error = errno;
-      return -1;
-    }
-  }
+  return read_again([&] { return ::pread(fd, data, size, static_cast<off_t>(offset)); }, error);
 }
 
 int write_all(int fd, const char* data, std::size_t size) {

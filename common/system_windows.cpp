@@ -322,10 +322,14 @@ int open_for_reading(const std::string& name, int& error) {
   return descriptor_of(handle, _O_RDONLY, error);
 }
 
-long long read_some(int fd, char* data, std::size_t size, int& error) {
+namespace {
+
+// One read of `fd`, at the file pointer or, with `at`, at its offset, which moves no shared
+// pointer first: read_some and read_at.
+long long read_file(int fd, char* data, std::size_t size, OVERLAPPED* at, int& error) {
   DWORD got = 0;
   const DWORD want = static_cast<DWORD>(std::min(size, max_transfer));
-  if (::ReadFile(handle_of(fd), data, want, &got, nullptr)) return got;
+  if (::ReadFile(handle_of(fd), data, want, &got, at)) return got;
   const DWORD code = ::GetLastError();
   // The writer of a pipe has closed it, or the file has ended: an end like any other.
   if (code == ERROR_BROKEN_PIPE || code == ERROR_HANDLE_EOF) return 0;
@@ -334,18 +338,17 @@ long long read_some(int fd, char* data, std::size_t size, int& error) {
   return -1;
 }
 
+}  // namespace
+
+long long read_some(int fd, char* data, std::size_t size, int& error) {
+  return read_file(fd, data, size, nullptr, error);
+}
+
 long long read_at(int fd, char* data, std::size_t size, long long offset, int& error) {
-  // The offset given with the read is where it reads: no shared file pointer is moved first.
   OVERLAPPED at{};
   at.Offset = static_cast<DWORD>(static_cast<unsigned long long>(offset) & 0xFFFFFFFFu);
   at.OffsetHigh = static_cast<DWORD>(static_cast<unsigned long long>(offset) >> 32);
-  DWORD got = 0;
-  const DWORD want = static_cast<DWORD>(std::min(size, max_transfer));
-  if (::ReadFile(handle_of(fd), data, want, &got, &at)) return got;
-  const DWORD code = ::GetLastError();
-  if (code == ERROR_HANDLE_EOF) return 0;
-  error = code == ERROR_ACCESS_DENIED ? EBADF : error_number(code);
-  return -1;
+  return read_file(fd, data, size, &at, error);
 }
 
 int write_all(int fd, const char* data, std::size_t size) {
