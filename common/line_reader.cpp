@@ -83,9 +83,10 @@ bool LineReader::fill_ahead() {
   const int k = next_chunk_;
   int error = 0;
   ReadJob* const read = std::exchange(chunk_reads_[k], nullptr);
-  const long long got = read != nullptr ? ahead_->take_read(*read, error)
-                                        : read_at(fd_, chunk(k), chunk_size,
-                                                  offset_ + static_cast<long long>(end_), error);
+  const long long got =
+      read != nullptr
+          ? ahead_->take_read(*read, error, chunk_reads_[(k + 1) % ahead_chunks])
+          : read_at(fd_, chunk(k), chunk_size, offset_ + static_cast<long long>(end_), error);
   if (got <= 0) {
     error_ = error;
     at_eof_ = true;

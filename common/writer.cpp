@@ -27,7 +27,8 @@ namespace zum {
 //   owner's while its state is `taken`; the owner fills them, stores `queued` with release and
 //   moves `reads_queued_`. Then whichever side turns `queued` into its own state by compare and
 //   exchange makes the read: the thread (`reading`, then `done` with release once `got` and
-//   `error` are set) or the owner (`taken`). The owner waits out a `reading` job before it takes
+//   `error` are set) or the owner (`taken`; a read it makes while it waits for an earlier one it
+//   leaves `done`, its own from then on). The owner waits out a `reading` job before it takes
 //   or drops it. A slot is queued again only once `reads_passed_` is past it.
 // - The thread makes a write before any read: a read only makes the owner wait when the owner
 //   needs its bytes, and then the owner makes it itself, while a write behind a read would hold
@@ -225,11 +226,21 @@ void Spooler::wait_for_read(const ReadJob& job) const {
     reads_passed_.wait_for(job.number);
 }
 
-long long Spooler::take_read(ReadJob& job, int& error) const {
+long long Spooler::take_read(ReadJob& job, int& error, ReadJob* meanwhile) const {
   int expected = ReadJob::queued;
   if (job.state.compare_exchange_strong(expected, ReadJob::taken, std::memory_order_acquire)) {
     job.got = read_at(job.fd, job.data, job.size, job.offset, job.error);
   } else {
+    if (meanwhile != nullptr && expected == ReadJob::reading) {
+      // Made here now, and left `done` for its own take_read: the thread passes it by.
+      int queued = ReadJob::queued;
+      if (meanwhile->state.compare_exchange_strong(queued, ReadJob::taken,
+                                                   std::memory_order_acquire)) {
+        meanwhile->got = read_at(meanwhile->fd, meanwhile->data, meanwhile->size, meanwhile->offset,
+                                 meanwhile->error);
+        meanwhile->state.store(ReadJob::done, std::memory_order_relaxed);
+      }
+    }
     wait_for_read(job);
     job.state.store(ReadJob::taken, std::memory_order_relaxed);
   }

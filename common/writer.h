@@ -157,8 +157,10 @@ class Spooler {
   // `fd` nor frees `data`.
   ReadJob& queue_read(int fd, char* data, std::size_t size, long long offset);
   // The read's result, as read_at returns it: made here when the thread has not begun it,
-  // waited for when it has.
-  long long take_read(ReadJob& job, int& error) const;
+  // waited for when it has. While it waits, the owner makes `meanwhile`, a read queued after
+  // `job`, unless the thread has begun that one too: on two sides at once the reads keep up
+  // with an owner that does little with their bytes.
+  long long take_read(ReadJob& job, int& error, ReadJob* meanwhile = nullptr) const;
   // Gives up a read whose result is not wanted: once it returns, the thread neither reads `fd`
   // for it nor writes `data`.
   void drop_read(ReadJob& job) const;

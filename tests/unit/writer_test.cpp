@@ -16,6 +16,7 @@
 #include <sstream>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include "common/system.h"
@@ -124,11 +125,12 @@ TEST(Spooler, BuffersOnTheirWayAreWrittenBeforeTheWriterGoes) {
 }
 
 TEST(Spooler, ReadsGiveTheFilesBytesWhicheverSideMakesThem) {
-  // Reads queued while writes keep the thread busy, taken at once, late or never (dropped):
-  // each taken one gives the bytes the file holds there, its end and its failure as read_at.
+  // Reads queued while writes keep the thread busy, taken at once, late or never (dropped),
+  // some made by the owner while it waits for the one before: each taken one gives the bytes
+  // the file holds there, its end and its failure as read_at.
   TempDir dir;
   std::mt19937 random(7);
-  std::string text(1 << 20, '\0');
+  std::string text(4 << 20, '\0');
   for (char& c : text) c = static_cast<char>('a' + random() % 26);
   dir.write("text", text);
   const int fd = dir.open("text");
@@ -148,24 +150,32 @@ TEST(Spooler, ReadsGiveTheFilesBytesWhicheverSideMakesThem) {
       std::size_t size;
       std::vector<char> data;
     };
+    // Now and then the first read is of the whole file, and the owner waits until the thread
+    // has begun it, so that it is taken while being made and the one after it made meanwhile.
+    const bool watched = random() % 3 == 0;
     std::vector<Queued> queued(1 + random() % 4);
     for (Queued& q : queued) {
       q.offset = static_cast<long long>(random() % (text.size() + 100));
-      q.size = 1 + random() % 200000;
+      q.size = watched && &q == &queued[0] ? text.size() : 1 + random() % 200000;
       q.data.resize(q.size);
       const bool failing = random() % 20 == 0;
       q.job = &spooler.queue_read(failing ? unreadable : fd, q.data.data(), q.size, q.offset);
       if (failing) q.offset = -1;
     }
     WriteRecords(out, static_cast<unsigned>(round), static_cast<int>(random() % 2000));
-    for (Queued& q : queued) {
+    if (watched)
+      while (queued[0].job->state.load() == ReadJob::queued) std::this_thread::yield();
+    for (std::size_t i = 0; i < queued.size(); ++i) {
+      const Queued& q = queued[i];
       if (random() % 4 == 0) {
         spooler.drop_read(*q.job);
         ++dropped;
         continue;
       }
+      ReadJob* const meanwhile =
+          i + 1 < queued.size() && (watched || random() % 2 == 0) ? queued[i + 1].job : nullptr;
       int error = 0;
-      const long long got = spooler.take_read(*q.job, error);
+      const long long got = spooler.take_read(*q.job, error, meanwhile);
       ++taken;
       if (q.offset < 0) {
         EXPECT_EQ(got, -1);
