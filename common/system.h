@@ -159,6 +159,10 @@ int commit_all(StagedFile* const* files, std::size_t count, StagedFile*& failed)
 // on any other kind of processor.
 bool processor_has_avx512();
 
+// How many processors this process may run on (its affinity, where the system has one); at
+// least 1.
+int processors_available();
+
 // Blocks SIGINT, SIGTERM and SIGHUP in the calling thread while alive. A thread started
 // meanwhile keeps them blocked for good, so that they reach the thread that handles them.
 class StopSignalsHeld {

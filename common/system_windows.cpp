@@ -12,6 +12,7 @@
 #include <stdlib.h>
 
 #include <algorithm>
+#include <bit>
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
@@ -439,6 +440,13 @@ int file_stamp(int fd, FileStamp& stamp) {
 // wine's server, whose own limit (1024 by default) is met long before: the lower bound holds on
 // both.
 long long open_files_allowed() { return 512; }
+
+int processors_available() {
+  DWORD_PTR process = 0;
+  DWORD_PTR system = 0;
+  if (!::GetProcessAffinityMask(::GetCurrentProcess(), &process, &system) || process == 0) return 1;
+  return std::popcount(static_cast<std::uint64_t>(process));
+}
 
 namespace {
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <cstdint>
 #include <cstring>
 #include <new>
@@ -44,9 +45,35 @@ void Spooler::Counter::advance(std::uint64_t to) {
   }
 }
 
-void Spooler::Counter::wait_for(std::uint64_t target) const {
-  if (value_.load(std::memory_order_acquire) >= target) return;
-  // No watching before sleeping: with this queue it gained nothing measurable.
+namespace {
+
+// How long a side watches for what it waits for before it sleeps. A chunk's read, a buffer's
+// write and the other side's next job mostly take less; sleeping and being woken take longer
+// than that here (a system call on each side, and the sleeper's trip back to its processor).
+constexpr std::chrono::microseconds watch_time{100};
+
+// Whether `done()` comes true within watch_time, looked at between pauses.
+template <class Done>
+bool watch(Done done) {
+  const auto until = std::chrono::steady_clock::now() + watch_time;
+  for (;;) {
+    for (int i = 0; i < 64; ++i) {
+      if (done()) return true;
+#if defined(__x86_64__) || defined(__i386__)
+      __builtin_ia32_pause();
+#elif defined(__aarch64__)
+      asm volatile("yield");
+#endif
+    }
+    if (std::chrono::steady_clock::now() >= until) return done();
+  }
+}
+
+}  // namespace
+
+void Spooler::Counter::wait_for(std::uint64_t target, bool watched) const {
+  const auto reached = [&] { return value_.load(std::memory_order_acquire) >= target; };
+  if (reached() || (watched && watch(reached))) return;
   std::unique_lock<std::mutex> lock(mutex_);
   sleepers_.fetch_add(1, std::memory_order_seq_cst);
   while (value_.load(std::memory_order_seq_cst) < target) moved_.wait(lock);
@@ -172,6 +199,11 @@ Spooler::~Spooler() {
 }
 
 bool Spooler::start() {
+  return start(processors_available() > 1 ? Waiting::watch_first : Waiting::sleep);
+}
+
+bool Spooler::start(Waiting waiting) {
+  watched_ = waiting == Waiting::watch_first;
   try {
     // The thread never takes a stopping signal: the main thread's handling of it (removing the
     // new outputs' hidden names) must run, and the thread inherits the mask it starts with.
@@ -187,7 +219,7 @@ bool Spooler::start() {
 
 std::uint64_t Spooler::hand_over(const Job& job) {
   const std::uint64_t queued = queued_.load();
-  if (queued >= queue_size) done_.wait_for(queued - queue_size + 1);  // a free slot
+  if (queued >= queue_size) done_.wait_for(queued - queue_size + 1, watched_);  // a free slot
   queue_[queued % queue_size] = job;
   queued_.advance(queued + 1);
   work_.advance(++work_count_);
@@ -196,7 +228,7 @@ std::uint64_t Spooler::hand_over(const Job& job) {
 
 ReadJob& Spooler::queue_read(int fd, char* data, std::size_t size, long long offset) {
   const std::uint64_t queued = reads_queued_.load();
-  if (queued >= read_queue_size) reads_passed_.wait_for(queued - read_queue_size + 1);
+  if (queued >= read_queue_size) reads_passed_.wait_for(queued - read_queue_size + 1, watched_);
   ReadJob& job = reads_[queued % read_queue_size];
   job.fd = fd;
   job.data = data;
@@ -212,18 +244,9 @@ ReadJob& Spooler::queue_read(int fd, char* data, std::size_t size, long long off
 }
 
 void Spooler::wait_for_read(const ReadJob& job) const {
-  // A read of a chunk from memory takes microseconds, less than sleeping and being woken: the
-  // owner watches it that long before it sleeps, for one that waits on a disk.
-  for (int spins = 0; spins < 1024; ++spins) {
-    if (job.state.load(std::memory_order_acquire) != ReadJob::reading) return;
-#if defined(__x86_64__) || defined(__i386__)
-    __builtin_ia32_pause();
-#elif defined(__aarch64__)
-    asm volatile("yield");
-#endif
-  }
-  if (job.state.load(std::memory_order_acquire) == ReadJob::reading)
-    reads_passed_.wait_for(job.number);
+  const auto made = [&] { return job.state.load(std::memory_order_acquire) != ReadJob::reading; };
+  if (made() || (watched_ && watch(made))) return;
+  reads_passed_.wait_for(job.number, false);
 }
 
 long long Spooler::take_read(ReadJob& job, int& error, ReadJob* meanwhile) const {
@@ -256,7 +279,7 @@ void Spooler::drop_read(ReadJob& job) const {
   job.state.store(ReadJob::taken, std::memory_order_relaxed);
 }
 
-void Spooler::wait_done(std::uint64_t job) const { done_.wait_for(job); }
+void Spooler::wait_done(std::uint64_t job) const { done_.wait_for(job, watched_); }
 
 void Spooler::run() {
   std::uint64_t done = 0;
@@ -280,7 +303,7 @@ void Spooler::run() {
       reads_passed_.advance(++passed);
     } else {
       // Nothing to do: sleeps until the owner queues more after the count taken above.
-      work_.wait_for(work + 1);
+      work_.wait_for(work + 1, watched_);
     }
   }
 }

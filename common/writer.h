@@ -140,8 +140,14 @@ class Spooler {
   Spooler(const Spooler&) = delete;
   Spooler& operator=(const Spooler&) = delete;
 
-  // Starts the thread. False when the system has none to give: writers then write their own.
+  // How a side that must wait for the other does: watches for a moment first, or sleeps at once.
+  // Watching pays where each side has a processor of its own; on one it would only keep the
+  // other side from its work.
+  enum class Waiting { watch_first, sleep };
+  // Starts the thread, its sides watching first where this process may run on more than one
+  // processor. False when the system has no thread to give: writers then write their own.
   bool start();
+  bool start(Waiting waiting);
 
   // Queues `job` (from the one thread that owns the writers) and returns its number: the job is
   // done once written() reaches it. Waits while the queue is full.
@@ -175,8 +181,8 @@ class Spooler {
     std::uint64_t load() const { return value_.load(std::memory_order_acquire); }
     // Moves the count to `to` and wakes the other side if it sleeps.
     void advance(std::uint64_t to);
-    // Returns once the count has reached `target`.
-    void wait_for(std::uint64_t target) const;
+    // Returns once the count has reached `target`, having watched for it first if `watched`.
+    void wait_for(std::uint64_t target, bool watched) const;
 
    private:
     std::atomic<std::uint64_t> value_{0};
@@ -201,6 +207,7 @@ class Spooler {
   // Writes and reads ever queued: what the thread sleeps on when it has nothing to do.
   Counter work_;
   std::uint64_t work_count_ = 0;  // the owner's
+  bool watched_ = false;          // set before the thread starts
   std::thread thread_;
 };
 

@@ -232,7 +232,9 @@ TEST(LineReader, PartsResumedAsReadWhole) {
     EXPECT_EQ(whole.positions.back(), static_cast<long long>(text.size()));
     std::mt19937 random(seed);
     Spooler spooler;
-    ASSERT_TRUE(spooler.start());
+    // Its sides watch for each other or sleep at once, by turns.
+    ASSERT_TRUE(
+        spooler.start(seed % 2 == 0 ? Spooler::Waiting::watch_first : Spooler::Waiting::sleep));
     for (long long max_run : {0LL, 3LL, 1000000LL})
       for (Spooler* ahead : {static_cast<Spooler*>(nullptr), &spooler}) {
         SCOPED_TRACE("seed " + std::to_string(seed) + ", runs of " + std::to_string(max_run) +

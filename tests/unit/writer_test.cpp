@@ -17,6 +17,7 @@
 #include <string>
 #include <string_view>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "common/system.h"
@@ -69,12 +70,16 @@ void WriteRecords(Writer& out, unsigned seed, int count) {
   }
 }
 
-TEST(Spooler, WritersPutOutWhatTheyPutOutAlone) {
+// Each way the spooler's sides wait for each other, named for a test's trace.
+const std::pair<Spooler::Waiting, const char*> waitings[] = {
+    {Spooler::Waiting::watch_first, "watching first"}, {Spooler::Waiting::sleep, "sleeping"}};
+
+void WritersPutOutWhatTheyPutOutAlone(Spooler::Waiting waiting) {
   // Three writers through one spooler, their records interleaved, against each alone without one.
   constexpr int writers = 3, rounds = 30;
   TempDir dir;
   Spooler spooler;
-  ASSERT_TRUE(spooler.start());
+  ASSERT_TRUE(spooler.start(waiting));
   {
     Writer out[writers];
     for (int w = 0; w < writers; ++w) {
@@ -102,6 +107,13 @@ TEST(Spooler, WritersPutOutWhatTheyPutOutAlone) {
   }
 }
 
+TEST(Spooler, WritersPutOutWhatTheyPutOutAlone) {
+  for (const auto& [waiting, name] : waitings) {
+    SCOPED_TRACE(name);
+    WritersPutOutWhatTheyPutOutAlone(waiting);
+  }
+}
+
 TEST(Spooler, BuffersOnTheirWayAreWrittenBeforeTheWriterGoes) {
   // Without close(), every full buffer handed over is written, as a writer without a spooler
   // writes it, and nothing is left half written.
@@ -124,7 +136,7 @@ TEST(Spooler, BuffersOnTheirWayAreWrittenBeforeTheWriterGoes) {
   EXPECT_EQ(written, expected.substr(0, written.size()));
 }
 
-TEST(Spooler, ReadsGiveTheFilesBytesWhicheverSideMakesThem) {
+void ReadsGiveTheFilesBytesWhicheverSideMakesThem(Spooler::Waiting waiting) {
   // Reads queued while writes keep the thread busy, taken at once, late or never (dropped),
   // some made by the owner while it waits for the one before: each taken one gives the bytes
   // the file holds there, its end and its failure as read_at.
@@ -138,7 +150,7 @@ TEST(Spooler, ReadsGiveTheFilesBytesWhicheverSideMakesThem) {
   ASSERT_GE(fd, 0);
   ASSERT_GE(unreadable, 0);
   Spooler spooler;
-  ASSERT_TRUE(spooler.start());
+  ASSERT_TRUE(spooler.start(waiting));
   Writer out;
   out.spool(&spooler);
   out.attach(dir.open_for_writing("out"), "out");
@@ -193,6 +205,13 @@ TEST(Spooler, ReadsGiveTheFilesBytesWhicheverSideMakesThem) {
   EXPECT_GT(dropped, 100);
   close_file(fd);
   close_file(unreadable);
+}
+
+TEST(Spooler, ReadsGiveTheFilesBytesWhicheverSideMakesThem) {
+  for (const auto& [waiting, name] : waitings) {
+    SCOPED_TRACE(name);
+    ReadsGiveTheFilesBytesWhicheverSideMakesThem(waiting);
+  }
 }
 
 struct FailureCase {
