@@ -66,6 +66,16 @@ class LineReader {
   // whole in the buffer, and is empty when the next line is such a one: next() reads it (and
   // drops its carriage return), and fills the buffer again. Valid until the next call.
   std::string_view next_run(long long max_lines, long long& count);
+  // The bytes waiting in the buffer, for a caller that takes whole lines from their start itself
+  // and then passes them (pass_lines). Valid until the next call.
+  std::string_view waiting() const { return {data_ + begin_, end_ - begin_}; }
+  // Passes the first `size` bytes waiting: `lines` whole lines such as next_run hands out, taken
+  // by the caller.
+  void pass_lines(std::size_t size, long long lines) {
+    begin_ += size;
+    if (size > 0) scanned_ = 0;
+    line_number_ += lines;
+  }
 
   // Has `spooler`'s thread read the next chunks of the file while this reader hands out the
   // lines of the ones before; the bytes, lines and failures are the same. Only for a regular file

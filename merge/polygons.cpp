@@ -63,6 +63,12 @@ struct PolygonWrite {
                           tell(ply_in.name(), first + index, nine, held);
                         });
   }
+  // Plain lines straight from the reader's buffer: none of them is told.
+  std::size_t polygons_in_place(std::string_view waiting, long long& count,
+                                const ModelReader& ply_in) {
+    return write_plain_polygon_lines(waiting, at.vert, at.norm, run.digit_flags, out, count, flags,
+                                     ply_in.line_number() + 1);
+  }
   void tell(const std::string& file, long long number, bool nine, bool held) {
     run.warned = run.warned || held || !nine;
     if (held) report_held(file, number);

@@ -64,6 +64,13 @@ class ModelReader {
     return lines_->next_run(max_lines, count);
   }
 
+  // The bytes waiting in the buffer, and the whole lines of them that a caller took itself
+  // (LineReader::waiting, LineReader::pass_lines): lines that next_run would hand out.
+  std::string_view waiting() const { return lines_ ? lines_->waiting() : std::string_view(); }
+  void pass_lines(std::size_t size, long long lines) {
+    if (lines_) lines_->pass_lines(size, lines);
+  }
+
   long long line_number() const { return lines_ ? lines_->line_number() : 0; }
   bool failed() const { return error_ != 0; }
   // The system's error number of the read that failed, or 0.

@@ -120,6 +120,19 @@ concept PolygonBlockVisitor = PolygonLineVisitor<V> &&
   visit.polygons(block, count, ply_in);
 };
 
+// A visitor that also takes plain polygon lines straight from the reader's buffer:
+// visit.polygons_in_place(waiting, count, ply_in) takes whole lines from the start of `waiting`,
+// each of them at least shortest_plain_polygon_line bytes long, beginning with a digit and made
+// of digits and blanks alone up to its newline, and returns how many bytes they take, `count`
+// getting how many lines; ply_in.line_number() is the number of the line before them.
+template <typename V>
+concept PolygonInPlaceVisitor = PolygonBlockVisitor<V> &&
+    requires(V& visit, std::string_view waiting, long long& count, const ModelReader& ply_in) {
+  { visit.polygons_in_place(waiting, count, ply_in) } -> std::same_as<std::size_t>;
+};
+// Nine numbers of one digit, the eight blanks between them and the newline.
+constexpr std::size_t shortest_plain_polygon_line = 18;
+
 // Reads the counts line, the file's first data line, into `line` and `counts`. False when the
 // file has no data line.
 bool read_polygon_head(ModelReader& ply_in, std::string_view& line, PolygonCounts& counts);
@@ -138,6 +151,21 @@ count_t read_polygon_section(ModelReader& ply_in, PolygonSection section, count_
     // that the rule would change or skip, which next() then takes, and at the end of the
     // buffer, whose last line next() completes.
     if (in_blocks) {
+      if constexpr (PolygonInPlaceVisitor<Visitor>) {
+        // Lines taken in place are never fewer bytes than the shortest plain line: taken from
+        // all the bytes waiting, they cannot run past the section's lines left.
+        const std::string_view waiting = ply_in.waiting();
+        if (section == PolygonSection::polygons &&
+            declared - taken > static_cast<count_t>(waiting.size() / shortest_plain_polygon_line)) {
+          long long count = 0;
+          const std::size_t size = visit.polygons_in_place(waiting, count, ply_in);
+          if (count > 0) {
+            ply_in.pass_lines(size, count);
+            taken += count;
+            continue;
+          }
+        }
+      }
       long long count = 0;
       const std::string_view block = ply_in.next_run(declared - taken, count);
       if (count > 0) {

@@ -224,7 +224,7 @@ template <class Classify, class WriteLine>
     const char* const text = window.at(p, end);
     const ByteClasses c = classify(text);
     const std::uint64_t other = ~(c.digits | c.blanks);
-    if (other == 0) break;  // no end within 64 bytes
+    if (other == 0 || (c.digits & 1) == 0) break;  // no end within 64 bytes, or a blank first
     const int n = std::countr_zero(other);
     if (text[n] != '\n') break;  // a sign, a tab, a letter: the general rules
     if (!write_line(text, c.digits & ((std::uint64_t{1} << n) - 1), from_10)) break;

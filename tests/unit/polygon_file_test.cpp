@@ -1,5 +1,6 @@
-// The polygon file's reader hands vertex, normal and polygon lines out in blocks where it can:
-// its visitor must see the same lines, with the same numbers, as when it reads line by line.
+// The polygon file's reader hands vertex, normal and polygon lines out in blocks where it can,
+// and lets a visitor take plain polygon lines from its buffer: the visitor must see the same
+// lines, with the same numbers, as when it reads line by line.
 #include <gtest/gtest.h>
 #if !defined(_WIN32)
 #include <sys/socket.h>
@@ -105,16 +106,43 @@ struct FailingFeed {
   }
 };
 
+// A Recorder that also takes plain polygon lines in place, as the merge does: whole lines of
+// digits and blanks alone, a digit first, at least the shortest plain line long.
+struct InPlaceRecorder : Recorder {
+  long long in_place_lines = 0;
+
+  std::size_t polygons_in_place(std::string_view waiting, long long& count, const ModelReader& in) {
+    count = 0;
+    std::size_t size = 0;
+    for (;;) {
+      const std::string_view rest = waiting.substr(size);
+      const std::size_t nl = rest.find('\n');
+      if (nl == std::string_view::npos || nl + 1 < shortest_plain_polygon_line) break;
+      const std::string_view line = rest.substr(0, nl);
+      if (line.front() < '0' || line.front() > '9' ||
+          line.find_first_not_of("0123456789 ") != std::string_view::npos)
+        break;
+      add("polygon", line, in.line_number() + 1 + count, in);
+      ++count;
+      size += nl + 1;
+    }
+    in_place_lines += count;
+    return size;
+  }
+};
+
+template <class Visits>
 struct Reading {
-  Recorder visits;
+  Visits visits;
   PolygonFileLines file;
   bool failed = false;
   std::string errors;
 };
 
-Reading read(const TempDir& dir, const std::string& text, bool fail_at_end, long long stop_after,
-             LineBlocks blocks) {
-  Reading r;
+template <class Visits = Recorder>
+Reading<Visits> read(const TempDir& dir, const std::string& text, bool fail_at_end,
+                     long long stop_after, LineBlocks blocks) {
+  Reading<Visits> r;
   r.visits.stop_after = stop_after;
   FailingFeed feed;
   {
@@ -158,11 +186,17 @@ std::string random_polygon_text(std::mt19937& random) {
   const std::string line_end = random() % 4 == 0 ? "\r\n" : "\n";
   const unsigned lines = (nvert + nnorm + npoly) * (80 + random() % 40) / 100 + random() % 20;
   const unsigned odd_share = 1 + random() % 60;  // from one line in two to one in sixty
+  unsigned plain_left = 0;
   for (unsigned i = 0; i < lines; ++i) {
     if (random() % odd_share == 0) {
       text += odd[random() % std::size(odd)];
     } else if (random() % 2000 == 0) {
       text += std::string(130000 + random() % 300000, '7');  // past the reader's buffer
+    } else if (plain_left > 0 || random() % 20 == 0) {
+      // Plain polygon lines, as most polygon files hold, in stretches; some of the shortest.
+      plain_left = plain_left > 0 ? plain_left - 1 : static_cast<unsigned>(random() % 200);
+      for (int k = 0; k < 9; ++k)
+        text += (k ? " " : "") + std::to_string(random() % (random() % 4 == 0 ? 10 : 100000));
     } else {
       text +=
           std::to_string(random() % 100000) + ".25 -" + std::to_string(random() % 1000) + " 0.5";
@@ -186,7 +220,7 @@ TEST(PolygonFile, BlocksHoldWhatTheReaderHandsOutLineByLine) {
                                     "-1 2 0\n1\n2\n",
                                     "0 2\n\n1\n2\n3"};
   for (int i = 0; i < 30; ++i) texts.push_back(random_polygon_text(random));
-  long long block_lines = 0;
+  long long block_lines = 0, in_place_lines = 0;
 #if defined(_WIN32)
   std::printf(
       "skip  PolygonFile.BlocksHoldWhatTheReaderHandsOutLineByLine, read error at the end: "
@@ -200,28 +234,37 @@ TEST(PolygonFile, BlocksHoldWhatTheReaderHandsOutLineByLine) {
       for (const long long stop_after : {-1LL, 2LL}) {
         SCOPED_TRACE("text " + std::to_string(t) + (fail_at_end ? ", read error at its end" : "") +
                      ", past the end stopping after " + std::to_string(stop_after));
-        const Reading lines = read(dir, texts[t], fail_at_end, stop_after, LineBlocks::not_taken);
-        const Reading blocks = read(dir, texts[t], fail_at_end, stop_after, LineBlocks::taken);
+        const auto lines = read(dir, texts[t], fail_at_end, stop_after, LineBlocks::not_taken);
+        const auto blocks = read(dir, texts[t], fail_at_end, stop_after, LineBlocks::taken);
+        const auto in_place =
+            read<InPlaceRecorder>(dir, texts[t], fail_at_end, stop_after, LineBlocks::taken);
         EXPECT_EQ(lines.visits.block_lines, 0);
-        ASSERT_EQ(blocks.visits.calls.size(), lines.visits.calls.size());
-        for (std::size_t k = 0; k < lines.visits.calls.size(); ++k)
-          ASSERT_EQ(blocks.visits.calls[k], lines.visits.calls[k]) << "call " << k;
-        EXPECT_EQ(blocks.file.counts_read, lines.file.counts_read);
-        EXPECT_EQ(blocks.file.vertices, lines.file.vertices);
-        EXPECT_EQ(blocks.file.normals, lines.file.normals);
-        EXPECT_EQ(blocks.file.polygons, lines.file.polygons);
-        EXPECT_EQ(blocks.file.past_end, lines.file.past_end);
-        EXPECT_EQ(blocks.failed, lines.failed);
+        const auto same_as_lines = [&](const auto& other, const char* how) {
+          SCOPED_TRACE(how);
+          ASSERT_EQ(other.visits.calls.size(), lines.visits.calls.size());
+          for (std::size_t k = 0; k < lines.visits.calls.size(); ++k)
+            ASSERT_EQ(other.visits.calls[k], lines.visits.calls[k]) << "call " << k;
+          EXPECT_EQ(other.file.counts_read, lines.file.counts_read);
+          EXPECT_EQ(other.file.vertices, lines.file.vertices);
+          EXPECT_EQ(other.file.normals, lines.file.normals);
+          EXPECT_EQ(other.file.polygons, lines.file.polygons);
+          EXPECT_EQ(other.file.past_end, lines.file.past_end);
+          EXPECT_EQ(other.failed, lines.failed);
+          EXPECT_EQ(other.errors, lines.errors);
+        };
+        same_as_lines(blocks, "blocks");
+        same_as_lines(in_place, "blocks and plain polygon lines in place");
         if (stop_after < 0) {
           EXPECT_EQ(lines.failed, fail_at_end);
         }
-        EXPECT_EQ(blocks.errors, lines.errors);
         block_lines += blocks.visits.block_lines;
+        in_place_lines += in_place.visits.in_place_lines;
       }
     }
   }
   // The blocks were taken: most vertex, normal and polygon lines went in them.
   EXPECT_GT(block_lines, 150000);
+  EXPECT_GT(in_place_lines, 5000);  // and polygon lines taken in place
 }
 
 }  // namespace
