@@ -26,9 +26,10 @@ bool write_polygon_line(std::string_view line, count_t vert_total, count_t norm_
 bool write_general_polygon_line(std::string_view line, count_t vert_total, count_t norm_total,
                                 DigitFlags digits, Writer& out, bool& held, FlagForm& form);
 
-// Rewrites the usual polygon lines at the start of `block`, whole lines each ended by a newline,
-// as write_polygon_line does, and returns how many bytes of the block they take; `lines` gets
-// how many lines. Stops before the first line it does not take. The flags of the lines go to
+// Rewrites the usual polygon lines at the start of `block` (the plain lines of
+// Kernels::write_plain_polygon_lines) as write_polygon_line does, and returns how many bytes of
+// the block they take; `lines` gets how many lines. Stops before the first line it does not
+// take, and before a line the block's end cuts. The flags of the lines go to
 // `flags`, the block's first line being line `first_line`. The kernel `table` rewrites them.
 std::size_t write_plain_polygon_lines(std::string_view block, count_t vert_total,
                                       count_t norm_total, DigitFlags digits, Writer& out,

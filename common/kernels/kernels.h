@@ -37,12 +37,12 @@ struct Kernels {
   // The digits and blanks among the 64 bytes at `text`, all of which are readable.
   ByteClasses (*classify)(const char* text);
 
-  // Rewrites the plain polygon lines at the start of `block`, whole lines each ended by a
-  // newline, as the general rewrite does, and returns how many bytes of the block they take;
-  // `lines` gets how many lines, and `from_10_flags` how many of their flags are digits from 10
-  // up. A plain line is nine numbers of at most eight digits and blanks alone, none shifted past
-  // eight digits. Stops before the first other line; takes none where the host lacks the
-  // word-at-a-time tricks.
+  // Rewrites the plain polygon lines at the start of `block` as the general rewrite does, and
+  // returns how many bytes of the block they take; `lines` gets how many lines, and
+  // `from_10_flags` how many of their flags are digits from 10 up. A plain line is nine numbers
+  // of at most eight digits and blanks alone, a digit first, ended by a newline within the
+  // block, none shifted past eight digits. Stops before the first other line (a line cut by the
+  // block's end among them); takes none where the host lacks the word-at-a-time tricks.
   std::size_t (*write_plain_polygon_lines)(std::string_view block, const PlainShift& shift,
                                            Writer& out, long long& lines, long long& from_10_flags);
 
