@@ -177,9 +177,7 @@ std::string_view LineReader::next_run(long long max_lines, long long& count) {
   if (max_lines > 0 && p < end && !kernel::stops_a_run(*p))
     p = kernels_->run_end(from, end, max_lines, n);
   const auto size = static_cast<std::size_t>(p - from);
-  begin_ += size;
-  if (size > 0) scanned_ = 0;
-  line_number_ += n;
+  pass_lines(size, n);
   count = n;
   return std::string_view(from, size);
 }
