@@ -8,6 +8,7 @@
 #endif
 
 #include <cstdio>
+#include <iterator>
 #include <random>
 #include <string>
 #include <thread>
@@ -264,7 +265,8 @@ TEST(PolygonFile, BlocksHoldWhatTheReaderHandsOutLineByLine) {
   }
   // The blocks were taken: most vertex, normal and polygon lines went in them.
   EXPECT_GT(block_lines, 150000);
-  EXPECT_GT(in_place_lines, 5000);  // and polygon lines taken in place
+  // And polygon lines taken in place, about 4,800 for each way the texts end.
+  EXPECT_GT(in_place_lines, 2000 * static_cast<long long>(std::size(fail_cases)));
 }
 
 }  // namespace
