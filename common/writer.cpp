@@ -249,20 +249,31 @@ void Spooler::wait_for_read(const ReadJob& job) const {
   reads_passed_.wait_for(job.number, false);
 }
 
+namespace {
+
+// Turns a queued read into `state`, one of the side's own; false, with the state found in
+// `found`, when it is not queued any more.
+bool claim(ReadJob& job, ReadJob::State state, int& found) {
+  found = ReadJob::queued;
+  return job.state.compare_exchange_strong(found, state, std::memory_order_acquire);
+}
+
+// Makes the read: its bytes at `data`, its result in `got` and `error`.
+void make(ReadJob& job) { job.got = read_at(job.fd, job.data, job.size, job.offset, job.error); }
+
+}  // namespace
+
 long long Spooler::take_read(ReadJob& job, int& error, ReadJob* meanwhile) const {
-  int expected = ReadJob::queued;
-  if (job.state.compare_exchange_strong(expected, ReadJob::taken, std::memory_order_acquire)) {
-    job.got = read_at(job.fd, job.data, job.size, job.offset, job.error);
+  int found = 0;
+  if (claim(job, ReadJob::taken, found)) {
+    make(job);
   } else {
-    if (meanwhile != nullptr && expected == ReadJob::reading) {
-      // Made here now, and left `done` for its own take_read: the thread passes it by.
-      int queued = ReadJob::queued;
-      if (meanwhile->state.compare_exchange_strong(queued, ReadJob::taken,
-                                                   std::memory_order_acquire)) {
-        meanwhile->got = read_at(meanwhile->fd, meanwhile->data, meanwhile->size, meanwhile->offset,
-                                 meanwhile->error);
-        meanwhile->state.store(ReadJob::done, std::memory_order_relaxed);
-      }
+    // While the thread makes `job`, the owner makes `meanwhile` and leaves it `done` for its own
+    // take_read: the thread passes it by.
+    if (int other = 0; meanwhile != nullptr && found == ReadJob::reading &&
+                       claim(*meanwhile, ReadJob::taken, other)) {
+      make(*meanwhile);
+      meanwhile->state.store(ReadJob::done, std::memory_order_relaxed);
     }
     wait_for_read(job);
     job.state.store(ReadJob::taken, std::memory_order_relaxed);
@@ -272,9 +283,7 @@ long long Spooler::take_read(ReadJob& job, int& error, ReadJob* meanwhile) const
 }
 
 void Spooler::drop_read(ReadJob& job) const {
-  int expected = ReadJob::queued;
-  if (job.state.compare_exchange_strong(expected, ReadJob::taken, std::memory_order_acquire))
-    return;
+  if (int found = 0; claim(job, ReadJob::taken, found)) return;
   wait_for_read(job);
   job.state.store(ReadJob::taken, std::memory_order_relaxed);
 }
@@ -294,10 +303,8 @@ void Spooler::run() {
       done_.advance(++done);
     } else if (passed < reads_queued_.load()) {
       ReadJob& read = reads_[passed % read_queue_size];
-      int expected = ReadJob::queued;
-      if (read.state.compare_exchange_strong(expected, ReadJob::reading,
-                                             std::memory_order_acquire)) {
-        read.got = read_at(read.fd, read.data, read.size, read.offset, read.error);
+      if (int found = 0; claim(read, ReadJob::reading, found)) {
+        make(read);
         read.state.store(ReadJob::done, std::memory_order_release);
       }
       reads_passed_.advance(++passed);
