@@ -33,13 +33,10 @@ LineReader::LineReader(int fd, bool owns, CarriageReturns carriage_returns, cons
     return;
   }
   if (span.begin >= 0) {
+    // Read by positioned reads from there on: the file's own offset is neither used nor moved,
+    // so that readers on other threads may read other parts of the same descriptor.
     offset_ = span.begin;
     placed_ = true;
-    // A failed seek is a failed read, told at the first line asked for.
-    if (int error = seek_file(fd_, span.begin); error != 0) {
-      error_ = error;
-      at_eof_ = true;
-    }
   }
   if (span.end >= 0) remaining_ = span.end > offset_ ? span.end - offset_ : 0;
 }
@@ -157,7 +154,9 @@ bool LineReader::fill() {
     if (static_cast<unsigned long long>(remaining_) < want)
       want = static_cast<std::size_t>(remaining_);
   }
-  const long long got = read_some(fd_, data_ + end_, want, error_);
+  const long long got =
+      placed_ ? read_at(fd_, data_ + end_, want, offset_ + static_cast<long long>(end_), error_)
+              : read_some(fd_, data_ + end_, want, error_);
   if (got > 0) {
     if (copy_ != nullptr)
       copy_->write(std::string_view(data_ + end_, static_cast<std::size_t>(got)));

@@ -17,7 +17,9 @@ enum class CarriageReturns { end_lines, are_data };
 // The part of a file a reader takes: from the byte offset `begin`, which starts a line, the lines
 // before it numbering `line_number`; up to the offset `end`, where the reader meets the end of
 // the file, or the read error `error_at_end` when that is not 0. `begin` < 0: from wherever the
-// file stands, its offset counted as 0. `end` < 0: up to the file's own end.
+// file stands, its offset counted as 0. `end` < 0: up to the file's own end. A reader given a
+// `begin` reads by positioned reads and leaves the file's offset as it was: readers on two
+// threads may read two parts of one descriptor.
 struct Span {
   long long begin = -1;
   long long end = -1;
@@ -152,7 +154,7 @@ class LineReader {
   int held_chunk_ = -1;
   long long ahead_offset_ = 0;  // where the next chunk queued begins
   bool reading_ahead_ = false;  // chunks are queued as they are taken
-  bool placed_ = false;  // offset_ is the file's own offset, not counted from wherever it stood
+  bool placed_ = false;  // offset_ is an offset in the file, not counted from wherever it stood
   const Kernels* kernels_ = &kernels();
   CarriageReturns carriage_returns_;
 };

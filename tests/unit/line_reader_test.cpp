@@ -270,6 +270,31 @@ TEST(LineReader, PartsResumedAsReadWhole) {
   }
 }
 
+// Two parts of one descriptor read by turns, as the material and group files' copies are read
+// side by side from one scratch file: neither reader's reads move where the other reads.
+TEST(LineReader, PartsOfOneDescriptorReadByTurns) {
+  TempDir dir;
+  const std::string text = RandomModelText(5, 20000);
+  const std::string path = dir.write("f", text);
+  int error = 0;
+  const int fd = open_for_reading(path, error);
+  ASSERT_GE(fd, 0);
+  const PartRead whole = ReadPart(fd, {0, -1, 0, 0}, 1LL << 40, 0);
+  const std::size_t half = whole.lines.size() / 2;
+  LineReader first(fd, false, CarriageReturns::end_lines, {0, -1, 0, 0});
+  LineReader second(fd, false, CarriageReturns::end_lines,
+                    {whole.positions[half - 1], -1, whole.lines[half - 1].second, 0});
+  std::string_view line;
+  for (std::size_t k = 0; k < half; ++k) {
+    ASSERT_EQ(first.next(line), LineReader::Status::line);
+    ASSERT_EQ(line, whole.lines[k].first) << "line " << k;
+    ASSERT_EQ(second.next(line), LineReader::Status::line);
+    ASSERT_EQ(line, whole.lines[half + k].first) << "line " << half + k;
+    ASSERT_EQ(second.line_number(), whole.lines[half + k].second);
+  }
+  close_file(fd);
+}
+
 TEST(LineReader, RunAfterAReadErrorIsEmpty) {
   TempDir dir;
   Spooler spooler;
