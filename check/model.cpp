@@ -1,6 +1,5 @@
 #include "check/model.h"
 
-#include <cstring>
 #include <string>
 #include <utility>
 
@@ -9,6 +8,7 @@
 #include "check/model_lists.h"
 #include "check/polygons.h"
 #include "common/report.h"
+#include "common/system.h"
 #include "model/description.h"
 #include "model/lines.h"
 #include "model/names.h"
@@ -54,7 +54,7 @@ struct DescriptionCheck {
   }
   void unopened_file(Keyword k, const std::string& name, int error, const ModelReader& zum_in) {
     problems.add(zum_in, "can't open " + std::string(files[static_cast<int>(k)].kind) + " " +
-                             quoted(name) + ": " + std::strerror(error));
+                             quoted(name) + ": " + error_text(error));
   }
   void texture_count(count_t ntex, bool held, const ModelReader& zum_in) {
     tex.ntex = ntex;

@@ -1,21 +1,46 @@
 #include "common/report.h"
 
 #include <cstdio>
-#include <cstring>
 #include <string>
+
+#include "common/system.h"
 
 namespace zum {
 
-void report_to(std::FILE* stream, std::initializer_list<std::string_view> parts) {
+namespace {
+
+std::string message(std::initializer_list<std::string_view> parts) {
   std::string text;
   for (std::string_view p : parts) text.append(p);
   text.push_back('\n');
+  return text;
+}
+
+}  // namespace
+
+void HeldMessages::hold(std::initializer_list<std::string_view> parts) {
+  texts_.push_back(message(parts));
+}
+
+void HeldMessages::tell() {
+  for (const std::string& text : texts_) std::fwrite(text.data(), 1, text.size(), stderr);
+  texts_.clear();
+}
+
+void report_to(std::FILE* stream, std::initializer_list<std::string_view> parts) {
+  const std::string text = message(parts);
   std::fwrite(text.data(), 1, text.size(), stream);
 }
 
-void report(std::initializer_list<std::string_view> parts) { report_to(stderr, parts); }
+void report(std::initializer_list<std::string_view> parts, HeldMessages* held) {
+  if (held != nullptr) {
+    held->hold(parts);
+  } else {
+    report_to(stderr, parts);
+  }
+}
 
-void report_error(std::string_view name, int error) { report({name, ": ", std::strerror(error)}); }
+void report_error(std::string_view name, int error) { report({name, ": ", error_text(error)}); }
 
 void report_held(std::string_view file, long long line) {
   report({file, ":", std::to_string(line), ": number past the 64-bit range; held at its limit"});
@@ -24,7 +49,7 @@ void report_held(std::string_view file, long long line) {
 void report_cant_open(std::string_view name) { report({"can't open ", name}); }
 
 void report_cant_open(std::string_view name, int error) {
-  report({"can't open ", name, ": ", std::strerror(error)});
+  report({"can't open ", name, ": ", error_text(error)});
 }
 
 void report_open_failure(std::string_view name, int error) {
@@ -32,15 +57,17 @@ void report_open_failure(std::string_view name, int error) {
   report_error(name, error);
 }
 
-void report_cant_read(std::string_view name, int error) {
-  report({"can't read ", name, ": ", std::strerror(error)});
+void report_cant_read(std::string_view name, int error, HeldMessages* held) {
+  report({"can't read ", name, ": ", error_text(error)}, held);
 }
 
-void report_cant_write(std::string_view name, int error) {
-  report({"can't write ", name, ": ", std::strerror(error)});
+void report_cant_write(std::string_view name, int error, HeldMessages* held) {
+  report({"can't write ", name, ": ", error_text(error)}, held);
 }
 
-void report_write_failure(const Writer& w) { report_cant_write(w.name(), w.error()); }
+void report_write_failure(const Writer& w, HeldMessages* held) {
+  report_cant_write(w.name(), w.error(), held);
+}
 
 void report_unknown_option(std::string_view word) { report({"unknown option '", word, "'"}); }
 

@@ -48,6 +48,10 @@ class ProgramStart {
 // the system's temporary directory.
 std::string temporary_directory();
 
+// The system's text for the error number `error`, as strerror gives it, made in a way that any
+// thread may use at any time.
+std::string error_text(int error);
+
 // --- Files ---------------------------------------------------------------------------------
 
 // Opens `name` for reading: read only, never created, not a directory (EISDIR), and not a name

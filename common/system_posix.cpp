@@ -149,6 +149,23 @@ std::string temporary_directory() {
   return (dir != nullptr && *dir != '\0') ? dir : "/tmp";
 }
 
+namespace {
+
+// The two forms of strerror_r: the GNU one returns the text, the POSIX one fills the buffer.
+[[maybe_unused]] const char* text_of(const char* returned, const char*) { return returned; }
+[[maybe_unused]] const char* text_of(int returned, const char* buffer) {
+  return returned == 0 ? buffer : nullptr;
+}
+
+}  // namespace
+
+std::string error_text(int error) {
+  char buffer[256] = "";
+  const char* text = text_of(::strerror_r(error, buffer, sizeof buffer), buffer);
+  if (text == nullptr || *text == '\0') return "Unknown error " + std::to_string(error);
+  return text;
+}
+
 int open_for_reading(const std::string& name, int& error) {
   error = 0;
   if (name.find('\0') != std::string::npos) {

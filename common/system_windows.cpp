@@ -290,6 +290,13 @@ ProgramStart::ProgramStart(int count, char** words) : argc(count), argv(words) {
   argv = pointers_.data();
 }
 
+std::string error_text(int error) {
+  char buffer[256] = "";
+  if (::strerror_s(buffer, sizeof buffer, error) != 0 || buffer[0] == '\0')
+    return "Unknown error " + std::to_string(error);
+  return buffer;
+}
+
 std::string temporary_directory() {
   for (const wchar_t* name : {L"TMPDIR", L"TMP", L"TEMP"}) {
     std::string dir = environment(name);

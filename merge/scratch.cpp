@@ -1,7 +1,6 @@
 #include "merge/scratch.h"
 
 #include <cerrno>
-#include <cstring>
 
 #include "common/report.h"
 #include "common/system.h"
@@ -45,7 +44,7 @@ std::unique_ptr<LineReader> tmp_stream::lines() {
 }
 
 void report_cant_create_scratch(int error) {
-  report({"can't create temporary file in ", temporary_directory(), ": ", std::strerror(error)});
+  report({"can't create temporary file in ", temporary_directory(), ": ", error_text(error)});
 }
 
 }  // namespace zum
