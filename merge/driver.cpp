@@ -1,6 +1,7 @@
 #include "merge/driver.h"
 
 #include <array>
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -8,7 +9,10 @@
 #include <iterator>
 #include <string>
 #include <string_view>
+#include <system_error>
+#include <thread>
 
+#include "common/args.h"
 #include "common/report.h"
 #include "common/system.h"
 #include "merge/description.h"
@@ -107,7 +111,7 @@ bool plan_input(const char* name, Run& run, const Notices& notices) {
   return true;
 }
 
-bool write_description_file(Run& run, Writer& zum_out) {
+bool write_description_file(Run& run, OutputPass&, Writer& zum_out) {
   zum_out.line("@ZUM940102");
   const std::pair<Keyword, const char*> files[] = {
       {Keyword::ply, ply_ext}, {Keyword::mat, mat_ext}, {Keyword::grp, grp_ext}};
@@ -137,9 +141,9 @@ bool write_description_file(Run& run, Writer& zum_out) {
 }
 
 // Closes an output after its writer ran; a failed write, the close included, is reported.
-bool finish(bool wrote, Writer& out) {
+bool finish(bool wrote, Writer& out, HeldMessages* held = nullptr) {
   bool closed = out.close();
-  if (!closed) report_write_failure(out);
+  if (!closed) report_write_failure(out, held);
   return wrote && closed;
 }
 
@@ -147,9 +151,70 @@ bool finish(bool wrote, Writer& out) {
 // succeeds.
 struct Output {
   const char* ext;
-  bool (*write)(Run&, Writer&);
+  bool (*write)(Run&, OutputPass&, Writer&);
   Writer writer;
   StagedFile staged;
+};
+
+// Writes an output whole on the calling thread; false when it failed (told).
+bool write_output(Run& run, OutputPass& pass, Output& out) {
+  return finish(out.write(run, pass, out.writer), out.writer, pass.held);
+}
+
+// An output written on a thread of its own while the main thread writes another, with a pass of
+// its own (OutputPass): the group file, whose records need nothing of the material file's, so
+// that on more than one processor the two files are rewritten at once.
+class WrittenBeside {
+ public:
+  WrittenBeside() = default;
+  WrittenBeside(const WrittenBeside&) = delete;
+  WrittenBeside& operator=(const WrittenBeside&) = delete;
+  // A way out that did not wait for the thread stops it early and waits for it; what it held
+  // goes untold, as the output would never have been written in turn.
+  ~WrittenBeside() {
+    if (!thread_.joinable()) return;
+    stop_.store(true, std::memory_order_relaxed);
+    thread_.join();
+  }
+
+  // Starts writing `out`, whose writer has no spooler; false, with nothing done, when no thread
+  // could be started.
+  bool start(Run& run, Output& out) {
+    pass_.held = &held_;
+    pass_.stop = &stop_;
+    try {
+      // The stop signals must reach the main thread, which removes the new outputs' names.
+      const StopSignalsHeld signals;
+      thread_ = std::thread([this, &run, &out] {
+        try {
+          written_ = write_output(run, pass_, out);
+        } catch (const std::bad_alloc&) {
+          out_of_memory();
+        }
+      });
+      return true;
+    } catch (const std::system_error&) {
+      return false;
+    } catch (const std::bad_alloc&) {
+      return false;
+    }
+  }
+
+  // Waits for the output, tells what it held and adds its failed reads to the run's; false
+  // when it was not written whole.
+  bool join(Run& run) {
+    thread_.join();
+    held_.tell();
+    run.read_failed = run.read_failed || pass_.read_failed;
+    return written_;
+  }
+
+ private:
+  std::thread thread_;
+  HeldMessages held_;
+  std::atomic<bool> stop_{false};
+  OutputPass pass_;
+  bool written_ = false;
 };
 
 // Tells of an output that would replace a file the run read: the merge is right (every input
@@ -214,16 +279,31 @@ int doit(const Options& options, int argc, char** argv) {
                       {ply_ext, write_polygon_file, {}, {}},
                       {mat_ext, write_material_file, {}, {}},
                       {grp_ext, write_group_file, {}, {}}};
+  Output& groups = outputs[3];
+  const bool side_by_side = options.writing == Writing::side_by_side ||
+                            (options.writing == Writing::choose && processors_available() > 1);
   for (Output& out : outputs) {
-    out.writer.spool(spooling);
+    // The spooler's writers all belong to the main thread.
+    out.writer.spool(side_by_side && &out == &groups ? nullptr : spooling);
     if (int error = 0; !out_open(out.writer, out.staged, run.out_base, out.ext, error)) {
       report_open_failure(fullname(run.out_base, out.ext), error);
       return 1;
     }
     tell_replaced_input(run, out);
   }
-  for (Output& out : outputs)
-    if (!finish(out.write(run, out.writer), out.writer)) return 1;
+  // The outputs in turn, but for the group file, which is written beside the material file
+  // where it can be: its messages come after the material file's all the same, and none when
+  // that fails.
+  OutputPass pass{spooling};
+  Output& materials = outputs[2];
+  for (Output* out : {&outputs[0], &outputs[1]})
+    if (!write_output(run, pass, *out)) return 1;
+  WrittenBeside beside;
+  const bool groups_beside = side_by_side && beside.start(run, groups);
+  if (!write_output(run, pass, materials)) return 1;
+  if (!groups_beside && !write_output(run, pass, groups)) return 1;
+  run.read_failed = run.read_failed || pass.read_failed;
+  if (groups_beside && !beside.join(run)) return 1;
   check_unchanged(run);
   // Every input is closed before an output may replace one: Windows replaces no file that is
   // open.

@@ -9,6 +9,11 @@ namespace zum {
 // read, from a copy that the plan made (scratch; ZUMCAT_READING=scratch, for the tests).
 enum class Reading { direct, scratch };
 
+// How the material and group files are written: one after the other, or at once, the group file
+// on a thread of its own (side by side), as a run chooses where it may run on more than one
+// processor (ZUMCAT_WRITING=in-turn or side-by-side forces either, for the tests).
+enum class Writing { choose, in_turn, side_by_side };
+
 // What the command line asks of a run, parsed by the entry.
 struct Options {
   bool verbose = false;            // -v: the progress notices
@@ -17,6 +22,7 @@ struct Options {
   bool strict = false;             // -s: a warning makes the status 1, and nothing is replaced
   bool args_unreadable = false;    // an argument file could not be read: a warning of the entry
   Reading reading = Reading::direct;
+  Writing writing = Writing::choose;
 };
 
 // Merges the `argc` models named in `argv` and writes the merged model. Returns 0 when the

@@ -73,13 +73,13 @@ void skip_groups(ModelReader& grp_in, const Input&) {
 
 void count_own_group(Input& in) { in.ngrp = add_counts(in.ngrp, 1); }
 
-bool write_group_file(Run& run, Writer& grp_out) {
+bool write_group_file(Run& run, OutputPass& pass, Writer& grp_out) {
   write_counted_head(grp_out, "@GRP940102", "# Number of Group", run.grp_total, "# Group list");
   for (PlannedInput& in : run.inputs) {
     GroupWrite write{in.at, &grp_out};
-    read_records(run, in.grp, [&](ModelReader& grp_in) { read_group_records(grp_in, write); });
+    read_records(pass, in.grp, [&](ModelReader& grp_in) { read_group_records(grp_in, write); });
     write_own_group(in, grp_out);
-    if (grp_out.failed()) return false;
+    if (grp_out.failed() || pass.stopped()) return false;
   }
   return true;
 }

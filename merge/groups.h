@@ -21,6 +21,6 @@ void skip_groups(ModelReader& grp_in, const Input& in);
 void count_own_group(Input& in);
 // Writes the merged group file: the header with the total, then every input's records and its
 // own group, holding all its polygons.
-bool write_group_file(Run& run, Writer& grp_out);
+bool write_group_file(Run& run, OutputPass& pass, Writer& grp_out);
 
 }  // namespace zum

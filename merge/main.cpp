@@ -53,6 +53,11 @@ int run(int argc, char** argv) {
   if (const char* reading = std::getenv("ZUMCAT_READING");
       reading != nullptr && std::strcmp(reading, "scratch") == 0)
     options.reading = zum::Reading::scratch;
+  // They also run merges with the material and group files written either way.
+  if (const char* writing = std::getenv("ZUMCAT_WRITING"); writing != nullptr) {
+    if (std::strcmp(writing, "in-turn") == 0) options.writing = zum::Writing::in_turn;
+    if (std::strcmp(writing, "side-by-side") == 0) options.writing = zum::Writing::side_by_side;
+  }
   int cursor = 1;
   for (; cursor < args.argc; ++cursor) {
     const char* word = args.argv[cursor];

@@ -54,14 +54,14 @@ void skip_materials(ModelReader& mat_in, const Input& in) {
   read_material_records(mat_in, in.nmat, skip);
 }
 
-bool write_material_file(Run& run, Writer& mat_out) {
+bool write_material_file(Run& run, OutputPass& pass, Writer& mat_out) {
   write_counted_head(mat_out, "@MAT940801", "# Number of Items", run.mat_total, "# Materials");
   for (PlannedInput& in : run.inputs) {
     MaterialWrite write{in.at, &mat_out};
-    read_records(run, in.mat, [&](ModelReader& mat_in) {
+    read_records(pass, in.mat, [&](ModelReader& mat_in) {
       read_material_records(mat_in, in.counts.nmat, write);
     });
-    if (mat_out.failed()) return false;
+    if (mat_out.failed() || pass.stopped()) return false;
   }
   return true;
 }

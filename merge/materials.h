@@ -17,6 +17,6 @@ bool plan_materials(ModelReader& mat_in, Run& run, Input& in);
 // Reads the records after the count line as the write pass reads them, doing nothing with them.
 void skip_materials(ModelReader& mat_in, const Input& in);
 // Writes the merged material file: the header with the total, then every input's records.
-bool write_material_file(Run& run, Writer& mat_out);
+bool write_material_file(Run& run, OutputPass& pass, Writer& mat_out);
 
 }  // namespace zum

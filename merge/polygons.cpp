@@ -94,10 +94,10 @@ struct PolygonWrite {
 constexpr count_t Input::*declared[] = {&Input::nvert, &Input::nnorm, &Input::npoly};
 
 // Every input's lines of one section, in the order of the inputs.
-bool write_section(Run& run, PolygonSection section, Writer& out) {
+bool write_section(Run& run, OutputPass& pass, PolygonSection section, Writer& out) {
   for (PlannedInput& in : run.inputs) {
     PolygonWrite write{run, in.at, out, {}};
-    read_records(run, in.ply, [&](ModelReader& ply_in) {
+    read_records(pass, in.ply, [&](ModelReader& ply_in) {
       read_polygon_section(ply_in, section, in.counts.*declared[static_cast<int>(section)], write);
       if (section == PolygonSection::polygons) write.tell_ambiguous_flags(ply_in.name());
     });
@@ -117,7 +117,7 @@ void skip_polygons(ModelReader& ply_in, const Input& in) {
   }
 }
 
-bool write_polygon_file(Run& run, Writer& ply_out) {
+bool write_polygon_file(Run& run, OutputPass& pass, Writer& ply_out) {
   ply_out.line("@PLY940102");
   ply_out.line("# Number of Items");
   write_int(ply_out, run.vert_total);
@@ -127,11 +127,11 @@ bool write_polygon_file(Run& run, Writer& ply_out) {
   write_int(ply_out, run.poly_total);
   ply_out.put('\n');
   ply_out.line("# Vertex");
-  if (!write_section(run, PolygonSection::vertices, ply_out)) return false;
+  if (!write_section(run, pass, PolygonSection::vertices, ply_out)) return false;
   ply_out.line("# Normal");
-  if (!write_section(run, PolygonSection::normals, ply_out)) return false;
+  if (!write_section(run, pass, PolygonSection::normals, ply_out)) return false;
   ply_out.line("# Polygon");
-  return write_section(run, PolygonSection::polygons, ply_out);
+  return write_section(run, pass, PolygonSection::polygons, ply_out);
 }
 
 }  // namespace zum

@@ -12,6 +12,6 @@ bool plan_polygons(ModelReader& ply_in, Run& run, Input& in);
 void skip_polygons(ModelReader& ply_in, const Input& in);
 // Writes the merged polygon file: the header with the totals, then every input's vertices,
 // every input's normals and every input's polygons, each read from where it lies.
-bool write_polygon_file(Run& run, Writer& ply_out);
+bool write_polygon_file(Run& run, OutputPass& pass, Writer& ply_out);
 
 }  // namespace zum

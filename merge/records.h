@@ -13,22 +13,22 @@ namespace zum {
 
 // "can't read NAME: changed during the merge": a file kept open changed since the plan read it,
 // so the merge would be part old, part new. Fails the run.
-void report_changed(Run& run, const std::string& name);
+void report_changed(OutputPass& pass, const std::string& name);
 
 // Reads the next part of `source` with read(reader), if there is one; tells a file that changed
 // since the plan and a read that failed.
 template <class Read>
-void read_records(Run& run, RecordSource& source, Read read) {
+void read_records(OutputPass& pass, RecordSource& source, Read read) {
   ModelReader reader;
   bool changed = false;
-  const bool open = source.open(reader, changed, run.spooler);
-  if (changed) report_changed(run, source.name());
+  const bool open = source.open(reader, changed, pass.ahead);
+  if (changed) report_changed(pass, source.name());
   if (!open) return;
   read(reader);
   source.close(reader);
   if (reader.failed()) {
-    report_cant_read(reader.name(), reader.error());
-    run.read_failed = true;
+    report_cant_read(reader.name(), reader.error(), pass.held);
+    pass.read_failed = true;
   }
 }
 

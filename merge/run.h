@@ -1,9 +1,11 @@
 #pragma once
 // The state of one merge run: the plan that the description files and count lines make, and
 // what the write pass reads the records by.
+#include <atomic>
 #include <string>
 #include <vector>
 
+#include "common/report.h"
 #include "common/system.h"
 #include "merge/scratch.h"
 #include "merge/source.h"
@@ -61,6 +63,20 @@ struct Run {
   };
   std::vector<ReadFile> read_files;
   void read(const ModelReader& file) { read_files.push_back({file.id(), file.name()}); }
+};
+
+// One output's write pass: what it reads ahead with and what it tells. The group file, written on
+// a thread of its own beside the material file, has one of its own: it reads without the
+// spooler, whose writers all belong to the main thread, holds its messages until the material
+// file is done, so that they come as if it were written after it, and stops early when the
+// material file fails.
+struct OutputPass {
+  Spooler* ahead = nullptr;                 // reads ahead on this spooler's thread, if any
+  HeldMessages* held = nullptr;             // where its messages wait, if they must
+  const std::atomic<bool>* stop = nullptr;  // set when the run fails meanwhile
+  bool read_failed = false;                 // an input could not be read to its end
+
+  bool stopped() const { return stop != nullptr && stop->load(std::memory_order_relaxed); }
 };
 
 // "<file>:<line>: number past the 64-bit range; held at its limit" for the line `in` has just

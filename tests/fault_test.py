@@ -94,10 +94,14 @@ class Dir:
         return scratch_left(self.tmp)
 
     def run(self, *args, tmpdir=None, preexec=None, stdout=subprocess.PIPE, exe=None,
-            timeout=120):
-        """Runs zumcat; returns (status, stdout, stderr after the banner line)."""
+            timeout=120, writing=None):
+        """Runs zumcat, with ZUMCAT_WRITING=writing if given; returns (status, stdout, stderr
+        after the banner line)."""
+        env = self.env(tmpdir)
+        if writing is not None:
+            env["ZUMCAT_WRITING"] = writing
         proc = run_program([exe or ZUMCAT, *args], cwd=self.path,
-                           env=self.env(tmpdir), stdin=subprocess.DEVNULL, stdout=stdout,
+                           env=env, stdin=subprocess.DEVNULL, stdout=stdout,
                            stderr=subprocess.PIPE, timeout=timeout, preexec_fn=preexec)
         check(proc.returncode >= 0, f"zumcat died of signal {-proc.returncode}: "
                                     f"{proc.stderr.decode(errors='replace')[-2000:]}")
@@ -141,6 +145,11 @@ def listing(d):
 
 
 # An earlier merged model that a failed run must leave as it was.
+# The two ways of writing the material and group files (ZUMCAT_WRITING): one after the other,
+# and at once, the group file on a thread of its own, its messages held until the material
+# file is done.
+WRITINGS = ["in-turn", "side-by-side"]
+
 OLD_MODEL = {"out.zum": "old description\n", "out.ply": "old polygons\n",
              "out.mat": "old materials\n", "out.grp": "old groups\n"}
 
@@ -174,14 +183,19 @@ def output_cannot_be_opened(root):
 def output_on_a_full_disk(root):
     if WINE:
         raise Skip(NO_FULL_DEVICE)
-    # Each output in turn is a symbolic link to /dev/full, where every write fails.
-    for ext in ["zum", "ply", "mat", "grp"]:
-        d = Dir(tempfile.mkdtemp(dir=root))
-        write_model(d)
-        os.symlink("/dev/full", os.path.join(d.path, "out." + ext))
-        status, _, err = d.run("m.zum")
-        check_equal((status, err), (1, f"can't write out.{ext}: No space left on device\n".encode()),
-                    f"out.{ext} on a full disk")
+    # Each output in turn is a symbolic link to /dev/full, where every write fails, and then the
+    # material and the group file both: with the group file written after the material file or
+    # beside it, its failure is told only once the material file was written.
+    for writing in WRITINGS:
+        for full in [["zum"], ["ply"], ["mat"], ["grp"], ["mat", "grp"]]:
+            d = Dir(tempfile.mkdtemp(dir=root))
+            write_model(d)
+            for ext in full:
+                os.symlink("/dev/full", os.path.join(d.path, "out." + ext))
+            status, _, err = d.run("m.zum", writing=writing)
+            check_equal((status, err),
+                        (1, f"can't write out.{full[0]}: No space left on device\n".encode()),
+                        f"{' and '.join('out.' + ext for ext in full)} on a full disk, {writing}")
 
 
 @case
@@ -485,10 +499,12 @@ def inputs_given_as_pipes(root):
 def file_changed_between_the_passes(root):
     if WINE:
         raise Skip(NO_FIFO)
-    # The plan waits for the second input's description, a FIFO, while the first input's polygon
-    # file is grown or cut: the write pass finds it changed, and nothing is replaced. A copied
-    # file (ZUMCAT_READING=scratch) was read whole by the plan: its first bytes are merged.
-    for change in ("grown", "cut"):
+    # The plan waits for the second input's description, a FIFO, while the first input's
+    # polygon, material and group files are grown or cut: the write pass finds them changed, tells
+    # them in the order of the outputs, however the material and group files are written, and
+    # nothing is replaced. A copied file (ZUMCAT_READING=scratch) was read whole by the plan: its
+    # first bytes are merged.
+    for change, writing in [(c, w) for c in ("grown", "cut") for w in WRITINGS]:
         d = Dir(tempfile.mkdtemp(dir=root))
         write_model(d)
         d.file("b.ply", "1 0 0\n5 5 5\n")
@@ -497,16 +513,18 @@ def file_changed_between_the_passes(root):
         write_model(d, OLD_MODEL)
         os.remove(os.path.join(d.path, "b.zum"))
         os.mkfifo(os.path.join(d.path, "b.zum"))
-        proc = start([ZUMCAT, "m.zum", "b.zum"], cwd=d.path, env=d.env(),
+        proc = start([ZUMCAT, "m.zum", "b.zum"], cwd=d.path, env=dict(d.env(), ZUMCAT_WRITING=writing),
                      stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
         try:
             fd = open_fifo(os.path.join(d.path, "b.zum"), os.O_WRONLY)
-            with open(os.path.join(d.path, "m.ply"), "r+") as f:
-                if change == "grown":
-                    f.seek(0, os.SEEK_END)
-                    f.write("2 1 0 0 1 0 0 0 0\n")
-                else:
-                    f.truncate(20)
+            for name, line in [("m.ply", "2 1 0 0 1 0 0 0 0\n"), ("m.mat", "1 0 A K 0 0 0\n"),
+                               ("m.grp", "g 1 1\n0\n")]:
+                with open(os.path.join(d.path, name), "r+") as f:
+                    if change == "grown":
+                        f.seek(0, os.SEEK_END)
+                        f.write(line)
+                    else:
+                        f.truncate(14)
             os.set_blocking(fd, True)
             os.write(fd, b"PLY=b.ply\n")
             os.close(fd)
@@ -519,8 +537,10 @@ def file_changed_between_the_passes(root):
             check_equal((proc.returncode, err), (0, b""), f"a copied file {change}")
             check_equal(d.read("out.ply"), unchanged[2]["ply"], "the bytes the plan read, merged")
             continue
-        check_equal((proc.returncode, err), (1, b"can't read m.ply: changed during the merge\n"),
-                    f"a polygon file {change} between the passes")
+        check_equal((proc.returncode, err), (1, b"can't read m.ply: changed during the merge\n"
+                                                 b"can't read m.mat: changed during the merge\n"
+                                                 b"can't read m.grp: changed during the merge\n"),
+                    f"model files {change} between the passes, {writing}")
         check_equal({n: d.read(n) for n in OLD_MODEL}, {n: v.encode() for n, v in OLD_MODEL.items()},
                     "the earlier merged model")
 

@@ -102,11 +102,13 @@ def start(args, **kwargs):
 
 
 def plain_env(**extra):
-    """An environment that takes nothing from the caller's but PATH, ZUMCAT_KERNEL and
-    ZUMCAT_READING (the kernel and the reading a run of the suite forces) and wine's own settings
-    (WINEPREFIX, WINEDEBUG, for a Windows build run under it), in the C locale."""
+    """An environment that takes nothing from the caller's but PATH, ZUMCAT_KERNEL,
+    ZUMCAT_READING and ZUMCAT_WRITING (the kernel, the reading and the writing a run of the suite
+    forces) and wine's own settings (WINEPREFIX, WINEDEBUG, for a Windows build run under it), in
+    the C locale."""
     keep = {key: value for key, value in os.environ.items()
-            if key in ("ZUMCAT_KERNEL", "ZUMCAT_READING") or key.startswith("WINE")}
+            if key in ("ZUMCAT_KERNEL", "ZUMCAT_READING", "ZUMCAT_WRITING") or
+            key.startswith("WINE")}
     return {"PATH": os.environ.get("PATH", "/usr/bin:/bin"), "LC_ALL": "C", **keep, **extra}
 
 

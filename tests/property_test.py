@@ -9,7 +9,8 @@ every input exactly once, in input order, with exactly the shifted indices, each
 group after its groups, and headers that sum the declared counts; merged again alone, the merged
 model must come back unchanged but for flags written as digits alone (told where flags with
 letters stand beside them), and with -x unchanged; read the other way (straight from the files,
-or from the copy a file that can't be read twice is read from), the merge must give the same
+or from the copy a file that can't be read twice is read from) and with the material and group
+files written the other way (one after the other, or at once), the merge must give the same
 bytes, messages and status. With --zumcheck, the validator must accept
 every input made consistent (most are; the others use what the merge carries over but the
 validator reports) and every merge of consistent inputs alone, but for the same flags of digits
@@ -309,28 +310,31 @@ def merge_again(zumcat, workdir, env, out):
     return problems
 
 
-def other_reading_agrees(args, workdir, env, out, first):
+def other_way_agrees(args, workdir, env, out, first):
     """The same merge with every model file read the other way (straight from the file, or
-    from the copy that a file which can't be read twice is read from) must give the same bytes,
-    messages and status."""
+    from the copy that a file which can't be read twice is read from), and the material and
+    group files written the other way, must give the same bytes, messages and status."""
     outputs = [f"{out}.{ext}" for ext in ("zum", "ply", "mat", "grp")]
     before = {}
     for name in outputs:
         with open(os.path.join(workdir, name), "rb") as f:
             before[name] = f.read()
-    other = "direct" if env.get("ZUMCAT_READING") == "scratch" else "scratch"
-    proc = run_program(args, cwd=workdir, env=dict(env, ZUMCAT_READING=other),
+    reading = "direct" if env.get("ZUMCAT_READING") == "scratch" else "scratch"
+    writing = "in-turn" if env["ZUMCAT_WRITING"] == "side-by-side" else "side-by-side"
+    other = f"{reading} reading, {writing} writing"
+    proc = run_program(args, cwd=workdir,
+                       env=dict(env, ZUMCAT_READING=reading, ZUMCAT_WRITING=writing),
                        capture_output=True, stdin=subprocess.DEVNULL, timeout=60)
     problems = []
     for what, a, b in (("status", first.returncode, proc.returncode),
                        ("standard output", first.stdout, proc.stdout),
                        ("standard error", first.stderr, proc.stderr)):
         if a != b:
-            problems.append(f"{other} reading: {what} {b!r}, not {a!r}")
+            problems.append(f"{other}: {what} {b!r}, not {a!r}")
     for name in outputs:
         with open(os.path.join(workdir, name), "rb") as f:
             if f.read() != before[name]:
-                problems.append(f"{other} reading: {name} differs")
+                problems.append(f"{other}: {name} differs")
     return problems
 
 
@@ -354,7 +358,8 @@ def one_run(zumcat, zumcheck, rng, root, run):
     out = rng.choice(["out", "merged", "parts/merged", "parts.v2/merged"])
     args = ([zumcat] + (["-v"] if verbose else []) + ["-o", out] +
             [m.base + ".zum" for m in models])
-    env = dict(os.environ, LC_ALL="C", TMPDIR=tmpdir)
+    env = dict(os.environ, LC_ALL="C", TMPDIR=tmpdir,
+               ZUMCAT_WRITING=rng.choice(["in-turn", "side-by-side"]))
     proc = run_program(args, cwd=workdir, env=env, capture_output=True,
                        stdin=subprocess.DEVNULL, timeout=60)
     stdout, stderr = proc.stdout.decode(), proc.stderr.decode()
@@ -381,7 +386,7 @@ def one_run(zumcat, zumcheck, rng, root, run):
         if got != expected:
             problems.append(f"{name}: {first_difference(got, expected)}")
     if not problems:
-        problems += other_reading_agrees(args, workdir, env, out, proc)
+        problems += other_way_agrees(args, workdir, env, out, proc)
     if not problems:
         problems += merge_again(zumcat, workdir, env, out)
     checked = False
