@@ -157,9 +157,43 @@ std::size_t write_plain_polygon_lines(std::string_view block, const PlainShift& 
   return write_plain_lines<false>(block, shift, out, lines, from_10_flags);
 }
 
+// The bytes of a polygon list in one 64-byte step. Near the line's end the step is loaded under
+// a mask, which reads no byte past the end and makes those bytes zeros, and looked at in a copy
+// with eight readable bytes after it.
+class WideListStep {
+ public:
+  ZUM_AVX512_TARGET ListStep operator()(const char* p, const char* end) {
+    const auto left = static_cast<std::uint64_t>(end - p);
+    const char* text = p;
+    __m512i bytes;
+    if (left >= 64 + 8) {
+      bytes = _mm512_loadu_si512(p);
+    } else {
+      bytes = _mm512_maskz_loadu_epi8(_bzhi_u64(~std::uint64_t{0}, static_cast<unsigned>(left)), p);
+      _mm512_store_si512(copy_, bytes);
+      text = copy_;
+    }
+    const __mmask64 digits =
+        _mm512_cmplt_epu8_mask(_mm512_sub_epi8(bytes, _mm512_set1_epi8('0')), _mm512_set1_epi8(10));
+    const __mmask64 separators = _mm512_cmpeq_epi8_mask(bytes, _mm512_set1_epi8('-')) |
+                                 _mm512_cmpeq_epi8_mask(bytes, _mm512_set1_epi8(','));
+    return {text, _cvtmask64_u64(digits), _cvtmask64_u64(separators)};
+  }
+
+ private:
+  alignas(64) char copy_[64 + 8] = {};
+};
+
+ZUM_AVX512_TARGET
+char* shift_list(std::string_view line, std::int64_t offset, char* to, std::size_t& end_of_list) {
+  if (line.size() < list_by_masks_from) return shift_plain_list(line, offset, to, end_of_list);
+  WideListStep step;
+  return shift_list_by_masks(line, offset, to, end_of_list, step);
+}
+
 }  // namespace
 
-const Kernels avx512 = {"avx512", run_end, classify, write_plain_polygon_lines, shift_plain_list};
+const Kernels avx512 = {"avx512", run_end, classify, write_plain_polygon_lines, shift_list};
 
 }  // namespace zum::kernel
 

@@ -37,7 +37,8 @@ extern const Kernels sse2;
 extern const Kernels avx512;
 #endif
 
-// Kernels::shift_plain_list of every table (generic.cpp): no kernel has vectors for lists.
+// Kernels::shift_plain_list number by number (generic.cpp): the generic table's, and the vector
+// tables' for short lines and for the lists their masks do not take.
 char* shift_plain_list(std::string_view line, std::int64_t offset, char* to,
                        std::size_t& end_of_list);
 
@@ -248,6 +249,88 @@ template <bool hexadecimal, class Classify>
                        return write_plain_fields(PlainNumbers(text, digits), shift, hexadecimal,
                                                  out, CountFlagsFrom10{from_10});
                      });
+}
+
+// --- Polygon lists ---------------------------------------------------------------------------
+
+// Lines from this long have their lists shifted by shift_list_by_masks in the vector kernels;
+// shorter ones, such as material records with a list of one or two numbers, number by number,
+// which is faster there (measured with bench/micro.cpp's rewrites and the merge).
+constexpr std::size_t list_by_masks_from = 48;
+
+// The 64 bytes of a list that a step looks at: `text`, readable for eight bytes past any of
+// them, zeros past the line's end; its digits, and its separators ("-" and ",").
+struct ListStep {
+  const char* text;
+  std::uint64_t digits, separators;
+};
+
+// Kernels::shift_plain_list, 64 bytes a step: where each number of a step begins and ends is
+// read from its masks, so that no number waits for the scan of the one before, and each is added
+// to the offset digit by digit (add_decimal). `step(p, end)` gives the ListStep of the bytes
+// from `p` of a line ending at `end`. Lists with a number of nine digits or more, or a sum of
+// nine, and offsets from 10^8 up go to shift_plain_list, which writes them from the start. The
+// words hold their bytes as loaded on a little-endian host: for host_words paths.
+template <class Step>
+[[gnu::always_inline]] inline char* shift_list_by_masks(std::string_view line, std::int64_t offset,
+                                                        char* to, std::size_t& end_of_list,
+                                                        Step& step) {
+  const char* const begin = line.data();
+  const char* const end = begin + line.size();
+  if (begin == end || !is_digit(*begin)) return nullptr;
+  if (offset < 0 || offset >= decimal_offset_limit)
+    return shift_plain_list(line, offset, to, end_of_list);
+  const std::uint64_t addend = decimal_addend(offset);
+  char* const first = to;
+  const char* p = begin;  // the first digit of a number
+  for (;;) {
+    const ListStep s = step(p, end);
+    // A separator joins two numbers when digits stand on both sides; the list is its digits
+    // and such separators. The byte after the 64th is not looked at: a separator there joins
+    // nothing yet.
+    const std::uint64_t joining = s.separators & (s.digits << 1) & (s.digits >> 1);
+    const std::uint64_t members = s.digits | joining;
+    const int list_end = std::countr_zero(~members);
+    // Where the step's numbers end: at the list's end when that is known, else at the last
+    // separator that surely joins, the next step beginning after it.
+    const bool ends_here = end - p <= 64 || list_end < 63;
+    int scope = list_end;
+    if (!ends_here) {
+      const std::uint64_t sure = joining & (~std::uint64_t{0} >> 1);
+      if (sure == 0) return shift_plain_list(line, offset, first, end_of_list);  // 63 digits
+      scope = 63 - std::countl_zero(sure);
+    }
+    const std::uint64_t digits =
+        s.digits & (scope == 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << scope) - 1);
+    // Each number is followed by its separator, but for the list's last.
+    const int joined_below = ends_here ? scope : scope + 1;
+    for (std::uint64_t starts = digits & ~(digits << 1); starts != 0; starts &= starts - 1) {
+      const int at = std::countr_zero(starts);
+      const int length = std::countr_zero(~(digits >> at));
+      if (length > 8) return shift_plain_list(line, offset, first, end_of_list);
+      std::uint64_t x, decimal;
+      std::memcpy(&x, s.text + at, 8);
+      x = (x ^ (byte_ones * '0')) << (8 * (8 - length));
+      if (!add_decimal(reverse_bytes(x), addend, decimal))
+        return shift_plain_list(line, offset, first, end_of_list);
+      to = put_decimal(to, decimal);
+      *to = s.text[at + length];
+      to += at + length < joined_below;
+    }
+    if (!ends_here) {
+      p += scope + 1;
+      continue;
+    }
+    // After the list, as shift_plain_list: a separator joined to no number, or one after white
+    // space, is for the general scan.
+    const char* q = p + list_end;
+    end_of_list = static_cast<std::size_t>(q - begin);
+    if (q == end) return to;
+    if (*q == '-' || *q == ',') return nullptr;
+    while (q != end && is_space(*q)) ++q;
+    if (q != end && (*q == '-' || *q == ',')) return nullptr;
+    return to;
+  }
 }
 
 }  // namespace zum::kernel

@@ -52,9 +52,38 @@ std::size_t write_plain_polygon_lines(std::string_view block, const PlainShift& 
   return plain_lines_by_words<false>(block, shift, out, lines, from_10_flags, classify_inline);
 }
 
+// The bytes of a polygon list in four 16-byte steps, near the line's end in a copy padded with
+// zeros.
+class ListStep16 {
+ public:
+  ListStep operator()(const char* p, const char* end) {
+    const char* const text = window_.at(p, end);
+    std::uint64_t digits = 0, separators = 0;
+    for (int w = 0; w < 4; ++w) {
+      const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + 16 * w));
+      const __m128i digit = _mm_and_si128(_mm_cmpgt_epi8(x, _mm_set1_epi8('0' - 1)),
+                                          _mm_cmplt_epi8(x, _mm_set1_epi8('9' + 1)));
+      const __m128i separator = _mm_or_si128(_mm_cmpeq_epi8(x, _mm_set1_epi8('-')),
+                                             _mm_cmpeq_epi8(x, _mm_set1_epi8(',')));
+      digits |= static_cast<std::uint64_t>(_mm_movemask_epi8(digit) & 0xFFFF) << (16 * w);
+      separators |= static_cast<std::uint64_t>(_mm_movemask_epi8(separator) & 0xFFFF) << (16 * w);
+    }
+    return {text, digits, separators};
+  }
+
+ private:
+  Bytes64 window_;
+};
+
+char* shift_list(std::string_view line, std::int64_t offset, char* to, std::size_t& end_of_list) {
+  if (line.size() < list_by_masks_from) return shift_plain_list(line, offset, to, end_of_list);
+  ListStep16 step;
+  return shift_list_by_masks(line, offset, to, end_of_list, step);
+}
+
 }  // namespace
 
-const Kernels sse2 = {"sse2", run_end, classify, write_plain_polygon_lines, shift_plain_list};
+const Kernels sse2 = {"sse2", run_end, classify, write_plain_polygon_lines, shift_list};
 
 }  // namespace zum::kernel
 #endif

@@ -160,7 +160,7 @@ TEST(GroupIndexLine, LongListShiftsEveryNumber) {
 
 // The fast path for usual polygon lists of every kernel against the general scan: the same bytes
 // written and the same end of the list, over random lists with every kind of item and offsets up
-// to the limit.
+// to the limit, short ones and long ones that the vector kernels take 64 bytes a step.
 TEST(PolygonList, FastPathWritesWhatTheGeneralScanWrites) {
   std::mt19937 random(7);
   const char* const pieces[] = {"-",
@@ -183,7 +183,7 @@ TEST(PolygonList, FastPathWritesWhatTheGeneralScanWrites) {
   int fast = 0;
   for (int i = 0; i < 20000; ++i) {
     std::string line;
-    const int items = 1 + static_cast<int>(random() % 12);
+    const int items = 1 + static_cast<int>(random() % (i % 3 == 0 ? 60 : 12));
     for (int k = 0; k < items; ++k) {
       if (random() % 6 == 0) {
         line += pieces[random() % std::size(pieces)];
