@@ -140,6 +140,8 @@ class StagedFile {
   void discard();
 
   const std::string& target() const { return target_; }
+  // Whether it is written straight into its target, which is no regular file.
+  bool in_place() const { return in_place_; }
 
  private:
   std::string target_;  // the name given

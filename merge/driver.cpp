@@ -298,8 +298,10 @@ int doit(const Options& options, int argc, char** argv) {
   Output& materials = outputs[2];
   for (Output* out : {&outputs[0], &outputs[1]})
     if (!write_output(run, pass, *out)) return 1;
+  // A group file written in place (a pipe, a device) is written in turn: a reader that does not
+  // read must not keep a run whose material file failed from ending.
   WrittenBeside beside;
-  const bool groups_beside = side_by_side && beside.start(run, groups);
+  const bool groups_beside = side_by_side && !groups.staged.in_place() && beside.start(run, groups);
   if (!write_output(run, pass, materials)) return 1;
   if (!groups_beside && !write_output(run, pass, groups)) return 1;
   run.read_failed = run.read_failed || pass.read_failed;

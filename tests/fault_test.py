@@ -835,6 +835,38 @@ def stopped_while_writing_the_merged_model(root):
 
 
 @case
+def material_file_fails_beside_a_group_pipe_nobody_reads(root):
+    # out.mat on a full disk and out.grp a FIFO whose reader never reads: the run fails at the
+    # material file and ends, however the two are written, as the group file is never begun.
+    if WINE:
+        raise Skip(NO_FIFO)
+    for writing in WRITINGS:
+        d = Dir(tempfile.mkdtemp(dir=root))
+        d.file("big.zum", "GRP=big.grp\n")
+        d.file("big.grp", "20000\n" + "g 1 1\n0\n" * 20000)  # more than a pipe holds
+        os.symlink("/dev/full", os.path.join(d.path, "out.mat"))
+        fifo = os.path.join(d.path, "out.grp")
+        os.mkfifo(fifo)
+        proc = start([ZUMCAT, "big.zum"], cwd=d.path, env=dict(d.env(), ZUMCAT_WRITING=writing),
+                     stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+        fd = None
+        try:
+            fd = open_fifo(fifo, os.O_RDONLY)
+            try:
+                _, err = proc.communicate(timeout=60)
+            except subprocess.TimeoutExpired:
+                raise Failure(f"the run did not end, {writing}")
+        finally:
+            if fd is not None:
+                os.close(fd)
+            proc.kill()
+            proc.wait()
+        check_equal((proc.returncode, err.partition(b"\n")[2]),
+                    (1, b"can't write out.mat: No space left on device\n"),
+                    f"out.mat on a full disk beside a pipe nobody reads, {writing}")
+
+
+@case
 def interrupted_in_the_output_phase_of_a_large_merge(root):
     # Ctrl-C while the four outputs of a large merge, all regular files, are being written.
     if EMULATOR:
