@@ -186,7 +186,6 @@ class WideListStep {
 
 ZUM_AVX512_TARGET
 char* shift_list(std::string_view line, std::int64_t offset, char* to, std::size_t& end_of_list) {
-  if (line.size() < list_by_masks_from) return shift_plain_list(line, offset, to, end_of_list);
   WideListStep step;
   return shift_list_by_masks(line, offset, to, end_of_list, step);
 }

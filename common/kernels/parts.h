@@ -253,9 +253,9 @@ template <bool hexadecimal, class Classify>
 
 // --- Polygon lists ---------------------------------------------------------------------------
 
-// Lines from this long have their lists shifted by shift_list_by_masks in the vector kernels;
-// shorter ones, such as material records with a list of one or two numbers, number by number,
-// which is faster there (measured with bench/micro.cpp's rewrites and the merge).
+// Lines from this long have their lists shifted 64 bytes a step by shift_list_by_masks; shorter
+// ones, such as material records with a list of one or two numbers, number by number, which is
+// faster there (measured with bench/micro.cpp's rewrites and the merge).
 constexpr std::size_t list_by_masks_from = 48;
 
 // The 64 bytes of a list that a step looks at: `text`, readable for eight bytes past any of
@@ -269,8 +269,9 @@ struct ListStep {
 // read from its masks, so that no number waits for the scan of the one before, and each is added
 // to the offset digit by digit (add_decimal). `step(p, end)` gives the ListStep of the bytes
 // from `p` of a line ending at `end`. Lists with a number of nine digits or more, or a sum of
-// nine, and offsets from 10^8 up go to shift_plain_list, which writes them from the start. The
-// words hold their bytes as loaded on a little-endian host: for host_words paths.
+// nine, and offsets from 10^8 up go to shift_plain_list, which writes them from the start, as
+// lines shorter than list_by_masks_from do. The words hold their bytes as loaded on a
+// little-endian host: for host_words paths.
 template <class Step>
 [[gnu::always_inline]] inline char* shift_list_by_masks(std::string_view line, std::int64_t offset,
                                                         char* to, std::size_t& end_of_list,
@@ -278,7 +279,7 @@ template <class Step>
   const char* const begin = line.data();
   const char* const end = begin + line.size();
   if (begin == end || !is_digit(*begin)) return nullptr;
-  if (offset < 0 || offset >= decimal_offset_limit)
+  if (line.size() < list_by_masks_from || offset < 0 || offset >= decimal_offset_limit)
     return shift_plain_list(line, offset, to, end_of_list);
   const std::uint64_t addend = decimal_addend(offset);
   char* const first = to;

@@ -76,7 +76,6 @@ class ListStep16 {
 };
 
 char* shift_list(std::string_view line, std::int64_t offset, char* to, std::size_t& end_of_list) {
-  if (line.size() < list_by_masks_from) return shift_plain_list(line, offset, to, end_of_list);
   ListStep16 step;
   return shift_list_by_masks(line, offset, to, end_of_list, step);
 }
