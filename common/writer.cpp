@@ -111,6 +111,11 @@ void Writer::settle() const {
   if (spooler_ != nullptr && last_job_ != 0) spooler_->wait_done(last_job_);
 }
 
+void Writer::unspool() {
+  settle();
+  spooler_ = nullptr;  // buf_ stays the ring's slot being filled, now the only buffer
+}
+
 int Writer::error() const {
   settle();
   return error_.load(std::memory_order_relaxed);

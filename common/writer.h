@@ -48,6 +48,9 @@ class Writer {
   // next; without one (the default) the owner writes them itself. Given before `attach`, and the
   // spooler outlives the writer. Every writer of one spooler belongs to the same thread.
   void spool(Spooler* spooler) { spooler_ = spooler; }
+  // From now on writes its full buffers itself, once the spooler has written those handed over:
+  // the same bytes in the same order.
+  void unspool();
   // Starts writing to `fd`, which the writer then owns; `name` is what messages call it.
   void attach(int fd, std::string name);
   bool is_open() const { return fd_ >= 0; }

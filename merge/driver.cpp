@@ -302,6 +302,13 @@ int doit(const Options& options, int argc, char** argv) {
   // read must not keep a run whose material file failed from ending.
   WrittenBeside beside;
   const bool groups_beside = side_by_side && !groups.staged.in_place() && beside.start(run, groups);
+  if (groups_beside) {
+    // The material file's reads and writes are then the main thread's own: the spooler's thread
+    // would be a third busy one, taking turns with the other two on two processors, and beside
+    // the rewrite of the records they weigh little where there are more.
+    materials.writer.unspool();
+    pass.ahead = nullptr;
+  }
   if (!write_output(run, pass, materials)) return 1;
   if (!groups_beside && !write_output(run, pass, groups)) return 1;
   run.read_failed = run.read_failed || pass.read_failed;

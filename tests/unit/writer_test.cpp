@@ -75,7 +75,8 @@ const std::pair<Spooler::Waiting, const char*> waitings[] = {
     {Spooler::Waiting::watch_first, "watching first"}, {Spooler::Waiting::sleep, "sleeping"}};
 
 void WritersPutOutWhatTheyPutOutAlone(Spooler::Waiting waiting) {
-  // Three writers through one spooler, their records interleaved, against each alone without one.
+  // Three writers through one spooler, their records interleaved, against each alone without one;
+  // one of them leaves the spooler halfway.
   constexpr int writers = 3, rounds = 30;
   TempDir dir;
   Spooler spooler;
@@ -88,8 +89,11 @@ void WritersPutOutWhatTheyPutOutAlone(Spooler::Waiting waiting) {
       out[w].spool(&spooler);
       out[w].attach(fd, "spooled");
     }
-    for (int round = 0; round < rounds; ++round)
+    for (int round = 0; round < rounds; ++round) {
+      // The last writer writes its own buffers from halfway on, those on their way first.
+      if (round == rounds / 2) out[writers - 1].unspool();
       for (int w = 0; w < writers; ++w) WriteRecords(out[w], 1000 * round + w, 100);
+    }
     for (Writer& o : out) EXPECT_TRUE(o.close());
   }
   for (int w = 0; w < writers; ++w) {
