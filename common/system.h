@@ -169,6 +169,15 @@ bool processor_has_avx512();
 // least 1.
 int processors_available();
 
+// The processor the calling thread runs on at this moment, or -1 where the system does not say.
+int current_processor();
+// Moves the calling thread to another of the processors it may run on than `processor`, and
+// leaves it free to run on any of them again, as before: for a thread that the system has put on
+// the processor of the thread it works with, where the two take turns while another processor
+// may be idle. False, with nothing done, when it may run on no other processor or the system has
+// no way (Linux alone has one here).
+bool move_off_processor(int processor);
+
 // Blocks SIGINT, SIGTERM and SIGHUP in the calling thread while alive. A thread started
 // meanwhile keeps them blocked for good, so that they reach the thread that handles them.
 class StopSignalsHeld {

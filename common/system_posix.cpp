@@ -283,6 +283,34 @@ int processors_available() {
   return online > 1 ? static_cast<int>(online) : 1;
 }
 
+int current_processor() {
+#if defined(__linux__)
+  return ::sched_getcpu();
+#else
+  return -1;
+#endif
+}
+
+bool move_off_processor(int processor) {
+#if defined(__linux__)
+  cpu_set_t allowed;
+  if (processor < 0 || processor >= CPU_SETSIZE ||
+      ::sched_getaffinity(0, sizeof allowed, &allowed) != 0 || CPU_COUNT(&allowed) < 2 ||
+      !CPU_ISSET(processor, &allowed))
+    return false;
+  cpu_set_t others = allowed;
+  CPU_CLR(processor, &others);
+  // The thread leaves the processor before the first call returns; the second gives it back
+  // every processor it had, where it stays until the system moves it again.
+  if (::sched_setaffinity(0, sizeof others, &others) != 0) return false;
+  ::sched_setaffinity(0, sizeof allowed, &allowed);
+  return true;
+#else
+  (void)processor;
+  return false;
+#endif
+}
+
 FileId file_id(int fd) {
   struct stat st;
   if (::fstat(fd, &st) != 0) return {};

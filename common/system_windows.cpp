@@ -455,6 +455,11 @@ int processors_available() {
   return std::popcount(static_cast<std::uint64_t>(process));
 }
 
+int current_processor() { return static_cast<int>(::GetCurrentProcessorNumber()); }
+
+// Not done here: Windows gives the threads of a process ideal processors of their own.
+bool move_off_processor(int) { return false; }
+
 namespace {
 
 FileId id_of(HANDLE handle) {

@@ -226,6 +226,7 @@ std::uint64_t Spooler::hand_over(const Job& job) {
   const std::uint64_t queued = queued_.load();
   if (queued >= queue_size) done_.wait_for(queued - queue_size + 1, watched_);  // a free slot
   queue_[queued % queue_size] = job;
+  owner_processor_.store(current_processor(), std::memory_order_relaxed);
   queued_.advance(queued + 1);
   work_.advance(++work_count_);
   return queued + 1;
@@ -243,6 +244,7 @@ ReadJob& Spooler::queue_read(int fd, char* data, std::size_t size, long long off
   job.error = 0;
   job.number = queued + 1;
   job.state.store(ReadJob::queued, std::memory_order_release);
+  owner_processor_.store(current_processor(), std::memory_order_relaxed);
   reads_queued_.advance(queued + 1);
   work_.advance(++work_count_);
   return job;
@@ -295,10 +297,43 @@ void Spooler::drop_read(ReadJob& job) const {
 
 void Spooler::wait_done(std::uint64_t job) const { done_.wait_for(job, watched_); }
 
+namespace {
+
+// The two sides of a spooler where each may have a processor: the system now and then puts them
+// on one, where they only take turns, and may take tens of milliseconds to part them again, the
+// other processor idle meanwhile (a woken thread is put beside its waker when its own processor
+// is busy for a moment; the system's balancing leaves threads that have just run where they
+// are). The thread moves off when it finds itself on the owner's processor at several jobs in a
+// row, and then lets the system place it for a while.
+class Apart {
+ public:
+  void look(int owner) {
+    if (rest_ > 0) {
+      --rest_;
+      return;
+    }
+    const int here = current_processor();
+    together_ = here >= 0 && here == owner ? together_ + 1 : 0;
+    if (together_ < together_limit) return;
+    together_ = 0;
+    if (move_off_processor(here)) rest_ = rest_after_move;
+  }
+
+ private:
+  static constexpr int together_limit = 4;     // jobs in a row on the owner's processor
+  static constexpr int rest_after_move = 256;  // jobs left to the system after a move
+  int together_ = 0;
+  int rest_ = 0;
+};
+
+}  // namespace
+
 void Spooler::run() {
   std::uint64_t done = 0;
   std::uint64_t passed = 0;
+  Apart apart;
   for (;;) {
+    if (watched_) apart.look(owner_processor_.load(std::memory_order_relaxed));
     const std::uint64_t work = work_.load();
     if (done < queued_.load()) {
       const Job job = queue_[done % queue_size];

@@ -211,6 +211,9 @@ class Spooler {
   Counter work_;
   std::uint64_t work_count_ = 0;  // the owner's
   bool watched_ = false;          // set before the thread starts
+  // The processor the owner last queued work from (current_processor), for the thread to see
+  // whether the system has put the two sides on one processor.
+  std::atomic<int> owner_processor_{-1};
   std::thread thread_;
 };
 

@@ -314,5 +314,21 @@ TEST(Spooler, NeverAttachedFailsWithoutWriting) {
   EXPECT_EQ(out.error(), EBADF);
 }
 
+// What the spooler's thread does when the system has put it on its owner's processor.
+TEST(Processors, AThreadMovesOffItsProcessorAndMayRunOnAllAgain) {
+  EXPECT_FALSE(move_off_processor(-1));
+  const int processors = processors_available();
+  const int here = current_processor();
+#if defined(__linux__)
+  if (processors < 2 || here < 0) ZUM_SKIP("one processor");
+  EXPECT_TRUE(move_off_processor(here));
+  EXPECT_EQ(processors_available(), processors);  // every one given back
+#else
+  // Elsewhere the system places the threads alone.
+  EXPECT_FALSE(move_off_processor(here));
+  EXPECT_EQ(processors_available(), processors);
+#endif
+}
+
 }  // namespace
 }  // namespace zum
