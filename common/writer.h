@@ -78,6 +78,9 @@ class Writer {
     return buf_ + pos_;
   }
   void advance(char* end) { pos_ = static_cast<std::size_t>(end - buf_); }
+  // Where the room that `room` gave ends, for a maker of many records in place that keeps its
+  // own place and asks again only when less than a record's room is left.
+  char* room_end() const { return buf_ + cap_; }
 
   // Hands the buffered bytes to the system, and waits until it has them all. False once anything
   // has failed.

@@ -91,8 +91,13 @@ inline bool write_plain_polygon_line(std::string_view line, count_t vert_total, 
   kernel::PlainNumbers numbers(text, c.digits);
   const bool hexadecimal = digits == DigitFlags::hexadecimal;
   PlainShift shift;
-  if (kernel::plain_shift(vert_total, norm_total, hexadecimal, shift))
-    return kernel::write_plain_fields(numbers, shift, hexadecimal, out, NoteFlagForm{form});
+  if (kernel::plain_shift(vert_total, norm_total, hexadecimal, shift)) {
+    char* const q = kernel::write_plain_fields(
+        numbers, shift, hexadecimal, out.room(kernel::plain_line_room), NoteFlagForm{form});
+    if (q == nullptr) return false;
+    out.advance(q);
+    return true;
+  }
   count_t field[9];
   for (int k = 0; k < 9; ++k) {
     std::uint64_t x;

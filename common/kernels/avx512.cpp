@@ -79,19 +79,15 @@ constexpr WideTables wide_tables = make_wide_tables();
 template <bool hexadecimal>
 struct WideLine {
   const PlainShift& shift;
-  Writer& out;
 
-  ZUM_AVX512_TARGET bool operator()(const char* text, std::uint64_t digits,
-                                    long long& from_10_flags) const {
+  ZUM_AVX512_TARGET char* operator()(const char* text, std::uint64_t digits,
+                                     long long& from_10_flags, char* q) const {
     const std::uint64_t ends = digits & ~(digits >> 1);
-    if (std::popcount(ends) < 9) return false;
+    if (std::popcount(ends) < 9) return nullptr;
     std::uint64_t long_runs = digits & (digits >> 1);  // where two digits begin, then four, eight
     long_runs &= long_runs >> 2;
     long_runs &= long_runs >> 4;
-    if ((long_runs & (digits >> 8)) != 0) return false;  // a number of nine digits or more
-    // The flag, of at most eight digits.
-    std::uint64_t flag;
-    leading_digits(text + std::countr_zero(digits), flag);
+    if ((long_runs & (digits >> 8)) != 0) return nullptr;  // a number of nine digits or more
     // Lane k holds the index whose last digit is the (k+1)th number's end: its byte j is the
     // byte j places before that end, kept while they are digits, so that its lowest byte is the
     // last digit. Places before the line's start wrap to its 64th byte, never a digit.
@@ -112,7 +108,7 @@ struct WideLine {
         _mm512_inserti64x4(_mm512_set1_epi64(static_cast<long long>(shift.vert)),
                            _mm256_set1_epi64x(static_cast<long long>(shift.norm)), 1);
     const __m512i sum = _mm512_add_epi64(a, offset);
-    if (_mm512_cmplt_epu64_mask(sum, a) != 0) return false;  // nine digits
+    if (_mm512_cmplt_epu64_mask(sum, a) != 0) return nullptr;  // nine digits
     const __m512i carries = _mm512_srli_epi64(_mm512_ternarylogic_epi64(a, offset, sum, 0x96), 8);
     const __m512i decimal =
         _mm512_mask_sub_epi8(sum, _mm512_testn_epi8_mask(carries, _mm512_set1_epi8(1)), sum,
@@ -129,16 +125,23 @@ struct WideLine {
     // How many digits each lane holds, a byte each.
     const std::uint64_t widths = static_cast<std::uint64_t>(_mm_cvtsi128_si64(
         _mm512_cvtepi64_epi8(_mm512_sub_epi64(_mm512_set1_epi64(8), _mm512_srli_epi64(zeros, 3)))));
-    from_10_flags += digits_from_10(flag);
-    char* q = put_hex(out.room(96), static_cast<std::int64_t>(flag_value(flag, hexadecimal)));
+    // The flag, which begins the line: of one digit, the same in decimal and in hexadecimal (most
+    // lines' flag); else of two to eight.
+    if ((digits & 2) == 0) {
+      *q++ = text[0];
+    } else {
+      std::uint64_t flag;
+      leading_digits(text, flag);
+      from_10_flags += digits_from_10(flag);
+      q = put_hex(q, static_cast<std::int64_t>(flag_value(flag, hexadecimal)));
+    }
     for (int k = 0; k < 8; ++k) {
       *q = ' ';
       std::memcpy(q + 1, numbers + 8 * k, 8);
       q += 1 + ((widths >> (8 * k)) & 0xFF);
     }
     *q++ = '\n';
-    out.advance(q);
-    return true;
+    return q;
   }
 };
 
@@ -147,7 +150,7 @@ template <bool hexadecimal>
 ZUM_AVX512_TARGET std::size_t write_plain_lines(std::string_view block, const PlainShift& shift,
                                                 Writer& out, long long& lines,
                                                 long long& from_10_flags) {
-  return plain_lines(block, lines, from_10_flags, WideClasses{}, WideLine<hexadecimal>{shift, out});
+  return plain_lines(block, out, lines, from_10_flags, WideClasses{}, WideLine<hexadecimal>{shift});
 }
 
 std::size_t write_plain_polygon_lines(std::string_view block, const PlainShift& shift, Writer& out,

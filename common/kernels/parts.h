@@ -173,51 +173,62 @@ struct CountFlagsFrom10 {
   void take_back(PlainNumbers numbers) { from_10_flags -= flag_from_10(numbers); }
 };
 
+// The most bytes a plain polygon line is written in: a flag of up to 8 hexadecimal digits, eight
+// blanks, eight numbers of up to 8 digits, a newline: 81 bytes; every number is stored as 8.
+constexpr std::size_t plain_line_room = 96;
+
 // Writes the plain polygon line whose numbers are `numbers`, shifted by `shift`, with its flag
-// read in hexadecimal or not, hands its flag's digits to flags.take(), and returns true; returns
-// false, having written nothing, when it has fewer than nine numbers, one of more than eight
-// digits, or a shifted index of nine digits (the carry out of the eighth), and then calls
-// flags.take_back(numbers) if it took the flag.
+// read in hexadecimal or not, at `q`, which has plain_line_room bytes; hands its flag's digits to
+// flags.take(), and returns the end of what it wrote. Returns null, having written nothing, when
+// it has fewer than nine numbers, one of more than eight digits, or a shifted index of nine
+// digits (the carry out of the eighth), and then calls flags.take_back(numbers) if it took the
+// flag.
 template <class Flags>
-[[gnu::always_inline]] inline bool write_plain_fields(PlainNumbers numbers, const PlainShift& shift,
-                                                      bool hexadecimal, Writer& out, Flags flags) {
+[[gnu::always_inline]] inline char* write_plain_fields(PlainNumbers numbers,
+                                                       const PlainShift& shift, bool hexadecimal,
+                                                       char* q, Flags flags) {
   std::uint64_t x;
-  if (!numbers.next(x)) return false;
+  if (!numbers.next(x)) return nullptr;
   flags.take(x);
-  // The flag of up to 8 hexadecimal digits, eight blanks, eight numbers of up to 8 digits, a
-  // newline: 81 bytes, and every number is stored as 8.
-  char* q = put_hex(out.room(96), static_cast<std::int64_t>(flag_value(x, hexadecimal)));
+  // A flag of one digit is that digit in decimal and in hexadecimal alike: most lines' flag.
+  if (!digits_from_10(x))
+    *q++ = static_cast<char>('0' + (x >> 56));
+  else
+    q = put_hex(q, static_cast<std::int64_t>(flag_value(x, hexadecimal)));
   for (int k = 1; k < 9; ++k) {
     std::uint64_t decimal;
     if (!numbers.next(x) ||
         !add_decimal(reverse_bytes(x), k <= 4 ? shift.vert : shift.norm, decimal)) {
       flags.take_back(numbers.again());
-      return false;
+      return nullptr;
     }
     *q++ = ' ';
     q = put_decimal(q, decimal);
   }
   *q++ = '\n';
-  out.advance(q);
-  return true;
+  return q;
 }
 
 // Kernels::write_plain_polygon_lines: the lines of a block, from the first, that `write_line`
-// rewrites. The 64 bytes at each are classified by `classify`, the line must end among them, and
-// write_line(text, digits, from_10_flags) rewrites the line at `text` whose digits `digits` marks,
-// adding 1 to from_10_flags when its flag is digits from 10 up, or returns false to stop before
-// it.
+// rewrites into `out`. The 64 bytes at each are classified by `classify`, the line must end among
+// them, and write_line(text, digits, from_10_flags, q) writes the line at `text` whose digits
+// `digits` marks at `q`, which has plain_line_room bytes, adding 1 to from_10_flags when its flag
+// is digits from 10 up, and returns the end of what it wrote, or null to stop before the line.
+// The place in the output buffer and the counts are kept here, out of memory that the bytes
+// written might alias, and handed back once.
 template <class Classify, class WriteLine>
-[[gnu::always_inline]] inline std::size_t plain_lines(std::string_view block, long long& lines,
-                                                      long long& from_10_flags, Classify classify,
-                                                      WriteLine write_line) {
+[[gnu::always_inline]] inline std::size_t plain_lines(std::string_view block, Writer& out,
+                                                      long long& lines, long long& from_10_flags,
+                                                      Classify classify, WriteLine write_line) {
   const char* const begin = block.data();
   const char* const end = begin + block.size();
   const char* p = begin;
   // Such lines hold no letter, and their flags from 10 up are only counted here: most files
   // hold many.
   long long from_10 = 0;
-  lines = 0;
+  long long n_lines = 0;
+  char* q = out.room(plain_line_room);
+  char* room_end = out.room_end();
   // A line is looked at 64 bytes at a time and its numbers 8 bytes at a time, wherever they
   // lie; the zeros of a copy near the block's end are neither digits nor blanks.
   Bytes64 window;
@@ -228,10 +239,19 @@ template <class Classify, class WriteLine>
     if (other == 0 || (c.digits & 1) == 0) break;  // no end within 64 bytes, or a blank first
     const int n = std::countr_zero(other);
     if (text[n] != '\n') break;  // a sign, a tab, a letter: the general rules
-    if (!write_line(text, c.digits & ((std::uint64_t{1} << n) - 1), from_10)) break;
+    if (static_cast<std::size_t>(room_end - q) < plain_line_room) {
+      out.advance(q);
+      q = out.room(plain_line_room);
+      room_end = out.room_end();
+    }
+    char* const written = write_line(text, c.digits & ((std::uint64_t{1} << n) - 1), from_10, q);
+    if (written == nullptr) break;
+    q = written;
     p += n + 1;
-    ++lines;
+    ++n_lines;
   }
+  out.advance(q);
+  lines = n_lines;
   from_10_flags = from_10;
   return static_cast<std::size_t>(p - begin);
 }
@@ -244,10 +264,10 @@ template <bool hexadecimal, class Classify>
                                                                long long& lines,
                                                                long long& from_10_flags,
                                                                Classify classify) {
-  return plain_lines(block, lines, from_10_flags, classify,
-                     [&](const char* text, std::uint64_t digits, long long& from_10) {
-                       return write_plain_fields(PlainNumbers(text, digits), shift, hexadecimal,
-                                                 out, CountFlagsFrom10{from_10});
+  return plain_lines(block, out, lines, from_10_flags, classify,
+                     [&](const char* text, std::uint64_t digits, long long& from_10, char* q) {
+                       return write_plain_fields(PlainNumbers(text, digits), shift, hexadecimal, q,
+                                                 CountFlagsFrom10{from_10});
                      });
 }
 

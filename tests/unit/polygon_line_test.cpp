@@ -439,6 +439,19 @@ TEST(WritePolygonLines, BlocksAsTheGeneralPath) {
       lines[random.next(lines.size())] = "1 -2 3 4 5 6 7 8 9";
     ExpectBlockAsTheGeneralPath(lines, random.offset(), random.offset());
   }
+  // Plain lines of at most 64 bytes, more than a writer's buffer holds, all taken by the
+  // bit-mask loop, which asks for room again as the buffer fills.
+  std::vector<std::string> lines;
+  for (std::uint64_t k = 0; k < 5000; ++k) {
+    std::string line = std::to_string(k % 20);
+    for (int i = 1; i < 9; ++i) line += ' ' + std::to_string(100000 + random.next(900000));
+    lines.push_back(line);
+  }
+  static_assert(5000 * 56 > Writer::buffer_size);
+  const long long taken = ExpectBlockAsTheGeneralPath(lines, 1234, 56);
+  if (host_words) {
+    EXPECT_EQ(taken, 5000);
+  }
 }
 
 TEST(WritePolygonLines, EveryKernelAsTheGenericOnRandomBlocks) {
