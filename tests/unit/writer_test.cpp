@@ -320,7 +320,7 @@ TEST(Processors, AThreadMovesOffItsProcessorAndMayRunOnAllAgain) {
   const int processors = processors_available();
   const int here = current_processor();
 #if defined(__linux__)
-  if (processors < 2 || here < 0) ZUM_SKIP("one processor");
+  if (processors < 2 || here < 0) ZUM_SKIP("one processor, or the system names none");
   EXPECT_TRUE(move_off_processor(here));
   EXPECT_EQ(processors_available(), processors);  // every one given back
 #else
